@@ -1,0 +1,62 @@
+#pragma once
+// What the device layer needs from the machine: a display to show snapshots
+// of the screen, a time-of-day clock, a key source, a tone sink, and ways to
+// wait. Two backends implement it: the headless one (tests, tools) and the
+// SDL window. Scenes never see this interface; only Device does.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "device/screen.h"
+
+namespace vt {
+
+// A key as the show sees it: one byte (a character code) or two (0, scan code).
+using KeyText = std::string;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- display ---
+    virtual void openDisplay() = 0;   // setMode
+    virtual void closeDisplay() = 0;  // end of program; safe to call twice
+    // Called by the device at its service points (clock reads, key polls,
+    // waits). The backend takes a snapshot when it wants one; it must not
+    // keep the reference.
+    virtual void offerFrame(const Screen& screen) = 0;
+
+    // --- clock ---
+    // Hundredths of a second since local midnight, 0..8639999, as the timer
+    // tick clock shows it (rises in steps of 5 or 6).
+    virtual std::int32_t clockHundredths() = 0;
+    // The show is spinning on the clock with nothing drawn since its last
+    // reading: a chance to sleep briefly.
+    virtual void idle() = 0;
+    // Once per frame of an unpaced frame loop: hold the loop to the frame rate.
+    virtual void frameTick() = 0;
+
+    // --- keys ---
+    // Oldest queued key, removed; nothing when the queue is empty. Never waits.
+    virtual std::optional<KeyText> takeKey() = 0;
+    // Waits until a key is queued (or `seconds` have passed, when >= 0).
+    // Returns whether a key is queued.
+    virtual bool waitForKeyQueued(double seconds) = 0;
+    // Waits up to `seconds` (forever when < 0) or until any key goes down,
+    // modifiers alone included. Returns whether a key went down.
+    virtual bool waitForKeyDown(double seconds) = 0;
+
+    // --- tones ---
+    // Seconds of queued and sounding tone still to play.
+    virtual double toneBacklogSeconds() = 0;
+    virtual void queueTone(double frequencyHz, double seconds) = 0;
+    virtual void silenceTones() = 0;
+    // Lets time pass while the device waits for the tone queue to drain.
+    virtual void waitBriefly(double seconds) = 0;
+};
+
+// Turns seconds since local midnight into the reading of a clock driven by the
+// 1193180/65536 Hz timer: the start of the current tick, in hundredths.
+std::int32_t tickClockHundredths(double secondsSinceMidnight);
+
+}  // namespace vt

@@ -1,0 +1,33 @@
+#pragma once
+// Program entry: the whole show, once, from setting the screen mode to the
+// closing line.
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "device/device.h"
+#include "show/show_state.h"
+
+namespace vt {
+
+struct ShowHooks {
+    // Given: seedRandom takes this instead of the clock's reading.
+    std::optional<double> seed;
+    // Told of each phase as it is entered ("preparation", "title", ...).
+    std::function<void(std::string_view phase)> onPhase;
+    // Called right after the pictures are prepared (before the title scene).
+    std::function<void(const ShowState&)> afterPreparation;
+};
+
+// Runs steps 1..21. Returns normally at the end of the show; endProgram and
+// fatal errors leave by exception (ProgramEnd, FatalError).
+void runShow(Device& d, ShowState& s, const ShowHooks& hooks = {});
+
+// Step 1 and the release after the star tunnel.
+void allocateZoomStores(ShowState& s);
+void releaseLateZoomStores(ShowState& s);
+
+// The closing line at row 28, column 22 in attribute 7.
+void printClosingLine(Device& d);
+
+}  // namespace vt

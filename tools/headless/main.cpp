@@ -1,0 +1,2 @@
+// Placeholder entry until the runner lands.
+int main() { return 0; }
