@@ -13,7 +13,11 @@ int roundCoordinate(float v) {
     // Ties to even; values past the 16-bit range are clamped (no caller makes them).
     if (!(v > -32768.5f)) return -32768;
     if (!(v < 32767.5f)) return 32767;
-    return static_cast<int>(std::nearbyint(v));
+    // Adding and taking away 1.5 * 2^23 rounds to a whole number, ties to
+    // even, in two plain float operations (exact for |v| < 2^22); strict
+    // float semantics keep the compiler from folding them.
+    constexpr float kMagic = 12582912.0f;
+    return static_cast<int>((v + kMagic) - kMagic);
 }
 
 namespace {

@@ -1,17 +1,243 @@
-#include <gtest/gtest.h>
+#include <cmath>
+#include <set>
 
-#include "device/device.h"
-#include "platform/headless.h"
+#include "tests/device_fixture.h"
 
 namespace vt {
 namespace {
 
+using testing::DeviceTest;
+using testing::fatalMessage;
+
+constexpr double kTick = 65536.0 / 1193180.0;
+
 TEST(Random, FirstValuesFromTheInitialState) {
     HeadlessPlatform p;
     Device d(p);
+    EXPECT_EQ(d.randomState(), 0x050000u);
     EXPECT_FLOAT_EQ(d.random(), 0.7055475f);
     EXPECT_FLOAT_EQ(d.random(), 0.5334240f);
     EXPECT_FLOAT_EQ(d.random(), 0.5795186f);
+}
+
+TEST(Random, ValuesAreTheStateOver2To24) {
+    HeadlessPlatform p;
+    Device d(p);
+    for (int i = 0; i < 100000; ++i) {
+        const float r = d.random();
+        ASSERT_LT(r, 1.0f);
+        ASSERT_EQ(r, static_cast<float>(d.randomState()) / 16777216.0f);
+        ASSERT_EQ(r == 0.0f, d.randomState() == 0u);
+    }
+}
+
+TEST(Random, SeedReplacesBits8To23) {
+    struct Case {
+        double value;
+        std::uint32_t before, after;
+    };
+    const Case cases[] = {
+        {0.0, 0x050000, 0x000000},
+        {1.0, 0x000000, 0x3FF000},
+        {1.0, 0x1234AB, 0x3FF0AB},  // bits 0..7 stay
+        {-2.0, 0x000000, 0xC00000},  // 0xC000000000000000: w6 = 0xC000
+        {43200.0, 0x000000, 0x40E5 << 8 ^ 0x1800 << 8},
+    };
+    for (const auto& c : cases) {
+        HeadlessPlatform p;
+        Device d(p);
+        d.setRandomState(c.before);
+        d.seedRandom(c.value);
+        EXPECT_EQ(d.randomState(), c.after & 0xFFFFFFu) << c.value;
+    }
+    HeadlessPlatform p;
+    Device d(p);
+    d.seedRandom(0.0);
+    EXPECT_FLOAT_EQ(d.random(), 0.7641413f);
+}
+
+TEST(Numbers, RoundToIntAndFloorToInt) {
+    const std::pair<float, int> rounds[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-2.5f, -2}, {-0.5f, 0},
+                                            {3.5f, 4}, {-1.5f, -2}, {14.6f, 15}, {32767.4f, 32767}, {-32768.4f, -32768}};
+    for (auto [x, want] : rounds) EXPECT_EQ(roundToInt(x), want) << x;
+    EXPECT_EQ(fatalMessage([] { (void)roundToInt(32767.5f); }), kOverflow);
+    EXPECT_EQ(fatalMessage([] { (void)roundToInt(-32769.0f); }), kOverflow);
+    EXPECT_EQ(fatalMessage([] { (void)roundToInt(NAN); }), kOverflow);
+    const std::pair<float, float> floors[] = {{2.7f, 2}, {-2.3f, -3}, {-0.5f, -1}, {5.0f, 5}, {1e10f, 1e10f}};
+    for (auto [x, want] : floors) EXPECT_EQ(floorToInt(x), want) << x;
+}
+
+TEST(Clock, TickClockRisesInSteps) {
+    std::set<int> steps;
+    int last = tickClockHundredths(3600.0);
+    for (double t = 3600.0; t < 3700.0; t += 0.001) {
+        const int h = tickClockHundredths(t);
+        if (h != last) steps.insert(h - last);
+        last = h;
+    }
+    EXPECT_EQ(steps, (std::set<int>{5, 6}));
+    EXPECT_EQ(tickClockHundredths(0.0), 0);
+    EXPECT_EQ(tickClockHundredths(12 * 3600.0), 4319999) << "the tick that holds noon began just before it";
+    EXPECT_GE(tickClockHundredths(86399.999), 8639990);
+    EXPECT_EQ(tickClockHundredths(86400.01), 0) << "it falls back to 0 at midnight";
+}
+
+TEST(Clock, SecondsSinceMidnightInHundredths) {
+    HeadlessPlatform::Options o;
+    o.startSecondsSinceMidnight = 3 * 3600 + 25 * 60 + 7.0;
+    HeadlessPlatform p(o);
+    Device d(p);
+    const float t = d.clockSeconds();
+    EXPECT_NEAR(t, 12307.0f, 0.06f);
+    EXPECT_EQ(t, static_cast<float>(static_cast<long double>(tickClockHundredths(12307.00005)) / 100.0L));
+    EXPECT_EQ(d.clockSeconds() * 100.0f, std::round(d.clockSeconds() * 100.0f)) << "hundredths only";
+}
+
+TEST(Clock, MidnightFallbackAndTheSafeDifference) {
+    HeadlessPlatform::Options o;
+    o.startSecondsSinceMidnight = 86399.9;
+    HeadlessPlatform p(o);
+    Device d(p);
+    const float before = d.clockSeconds();
+    EXPECT_GT(before, 86399.8f);
+    p.advanceSeconds(0.2);
+    const float after = d.clockSeconds();
+    EXPECT_LT(after, 0.2f);
+    EXPECT_NEAR(clockDifference(after, before), 0.2f, 0.07f);
+    EXPECT_FLOAT_EQ(clockDifference(10.5f, 10.0f), 0.5f);
+    EXPECT_FLOAT_EQ(clockDifference(0.0f, 0.0f), 0.0f);
+}
+
+TEST(Clock, BusyWaitsEndOnTheVirtualClock) {
+    HeadlessPlatform p;
+    Device d(p);
+    const float start = d.clockSeconds();
+    while (!(d.secondsSince(start) > 0.1f)) {
+    }
+    EXPECT_GT(p.nowSeconds(), 0.1);
+    EXPECT_LT(p.nowSeconds(), 0.2);
+}
+
+class KeysTest : public DeviceTest {};
+
+TEST_F(KeysTest, PollKeyReturnsQueuedKeysInOrderAndNeverWaits) {
+    EXPECT_EQ(d.pollKey(), "");
+    EXPECT_EQ(platform.nowSeconds(), 0.0);
+    platform.addKey(0, "\x1b");
+    platform.addKey(0, std::string("\0H", 2));
+    platform.addKey(5, "a");
+    EXPECT_EQ(d.pollKey(), "\x1b");
+    const KeyText up = d.pollKey();
+    ASSERT_EQ(up.size(), 2u);
+    EXPECT_EQ(up[0], '\0');
+    EXPECT_EQ(up[1], 72);
+    EXPECT_EQ(d.pollKey(), "") << "the next key is not due yet";
+}
+
+TEST_F(KeysTest, WaitKeyDropsTheScanCodeOfAnExtendedKey) {
+    platform.addKey(1, std::string("\0P", 2));
+    platform.addKey(2, "b");
+    EXPECT_EQ(d.waitKey(), std::string(1, '\0'));
+    EXPECT_DOUBLE_EQ(platform.nowSeconds(), 1.0);
+    EXPECT_EQ(d.pollKey(), "") << "nothing of the cursor key is left";
+    EXPECT_EQ(d.waitKey(), "b");
+}
+
+TEST_F(KeysTest, SleepLastsItsTicksWithoutAKey) {
+    const std::pair<int, int> cases[] = {{1, 18}, {3, 55}, {4, 73}, {5, 91}, {8, 146}, {10, 182}};
+    for (auto [n, ticks] : cases) {
+        const double start = platform.nowSeconds();
+        d.sleepSeconds(n);
+        EXPECT_NEAR(platform.nowSeconds() - start, ticks * kTick, 1e-6) << n;
+    }
+}
+
+TEST_F(KeysTest, AKeyEndsTheSleepAndStaysQueued) {
+    platform.addKey(1.25, "x");
+    d.sleepSeconds(3);
+    EXPECT_DOUBLE_EQ(platform.nowSeconds(), 1.25);
+    EXPECT_EQ(d.pollKey(), "x");
+}
+
+TEST_F(KeysTest, AModifierAloneEndsTheSleepButQueuesNothing) {
+    platform.addKey(0.5, "");
+    d.sleepSeconds(3);
+    EXPECT_DOUBLE_EQ(platform.nowSeconds(), 0.5);
+    EXPECT_EQ(d.pollKey(), "");
+}
+
+TEST_F(KeysTest, OutOfRangeSleepWaitsForAKeyOnly) {
+    for (int n : {0, -1, 131072}) {
+        platform.addKey(platform.nowSeconds() + 1000, "k");
+        const double start = platform.nowSeconds();
+        d.sleepSeconds(n);
+        EXPECT_DOUBLE_EQ(platform.nowSeconds() - start, 1000) << n;
+        EXPECT_EQ(d.pollKey(), "k");
+    }
+    const double start = platform.nowSeconds();
+    d.sleepSeconds(131071);  // the longest timed pause
+    EXPECT_NEAR(platform.nowSeconds() - start, (18.0 * 131071 + 26214) * kTick, 1e-3);
+}
+
+TEST_F(DeviceTest, ToneRules) {
+    using testing::fatalMessage;
+    EXPECT_EQ(fatalMessage([&] { d.tone(30000, 0.01f); }), "");
+    EXPECT_TRUE(platform.tones().empty()) << "a tone that rounds to no steps never sounds";
+    EXPECT_EQ(fatalMessage([&] { d.tone(440, 0); }), "");
+    EXPECT_EQ(fatalMessage([&] { d.tone(440, -1); }), kIllegalFunctionCall);
+    EXPECT_EQ(fatalMessage([&] { d.tone(440, 65535.6f); }), kIllegalFunctionCall);
+    EXPECT_EQ(fatalMessage([&] { d.tone(36, 1); }), kIllegalFunctionCall);
+    EXPECT_EQ(fatalMessage([&] { d.tone(20, 0.01f); }), "") << "too short to reach the frequency check";
+    EXPECT_TRUE(platform.tones().empty());
+
+    d.tone(440, 2);  // 44 steps -> 66 steps of the 582.6 Hz timer
+    ASSERT_EQ(platform.tones().size(), 1u);
+    EXPECT_NEAR(platform.tones()[0].frequencyHz, 1193180.0 / 2711, 1e-9);
+    EXPECT_NEAR(platform.tones()[0].seconds, 66 * 2048.0 / 1193180.0, 1e-12);
+    const double queued = platform.nowSeconds();
+    d.tone(880, 1);  // waits until the first has all but one step played
+    EXPECT_GT(platform.nowSeconds() - queued, 65 * 2048.0 / 1193180.0 - 1e-9);
+    d.tone(440, 0);
+    EXPECT_EQ(platform.toneBacklogSeconds(), 0.0);
+}
+
+TEST(EndProgram, UnwindsWithStatusZeroAndClosesTheDisplay) {
+    HeadlessPlatform p;
+    Device d(p);
+    d.setMode();
+    try {
+        d.endProgram();
+        FAIL() << "endProgram returned";
+    } catch (const ProgramEnd& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_FALSE(p.displayOpen());
+}
+
+TEST(Headless, TheRunStopsAtItsTimeLimit) {
+    HeadlessPlatform::Options o;
+    o.untilNanos = 2 * kNanosPerSecond;
+    HeadlessPlatform p(o);
+    Device d(p);
+    d.setMode();
+    int frames = 0;
+    try {
+        for (;;) {
+            d.frameTick();
+            ++frames;
+        }
+    } catch (const ProgramEnd& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(p.nowNanos(), 2 * kNanosPerSecond);
+}
+
+TEST(Headless, WaitingForAKeyThatNeverComesEndsTheRun) {
+    HeadlessPlatform p;
+    Device d(p);
+    d.setMode();
+    EXPECT_THROW(d.waitKey(), ProgramEnd);
 }
 
 }  // namespace
