@@ -6,6 +6,7 @@
 
 #include "tools/headless/options.h"
 #include "tools/headless/runner.h"
+#include "vt_version.h"
 
 int main(int argc, char** argv) {
     using namespace vt::headless;
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "vantorelisas-headless " << VT_VERSION << "\n";
         return 0;
     }
     return runHeadless(options, std::cerr);

@@ -28,7 +28,11 @@ const char* const kUsage =
     "                        (zoomImage1..8.bin, saucerImage.bin,\n"
     "                        spriteFrame1..5.bin), a PNG of each in the default\n"
     "                        palette, and screen.png (default palette)\n"
+    "  --record FILE.gif     record the run as an animated GIF\n"
+    "  --fps N               frames per virtual second of the recording, 1..100\n"
+    "                        (default 25)\n"
     "  --help                show this text\n"
+    "  --version             show the version\n"
     "\n"
     "The phases entered are traced on stderr with their virtual time. Without\n"
     "--until the run ends when the show waits for a key the script never sends,\n"
@@ -117,6 +121,20 @@ RunnerOptions parseOptions(const std::vector<std::string_view>& args) {
 
         if (arg == "--help" && !hasValue) {
             o.help = true;
+        } else if (arg == "--version" && !hasValue) {
+            o.version = true;
+        } else if (arg == "--record") {
+            const auto v = needValue();
+            if (v.empty()) throw UsageError("bad --record value: expected a file name");
+            o.recordFile = std::filesystem::path(std::string(v));
+        } else if (arg == "--fps") {
+            const auto v = needValue();
+            int fps = 0;
+            auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), fps);
+            if (ec != std::errc() || ptr != v.data() + v.size() || fps < 1 || fps > 100) {
+                throw UsageError("bad --fps value " + quoted(v) + ": expected a whole number 1..100");
+            }
+            o.framesPerSecond = fps;
         } else if (arg == "--seed") {
             const auto v = needValue();
             const auto seed = parseNumber(v);

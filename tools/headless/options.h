@@ -31,7 +31,10 @@ struct RunnerOptions {
     std::vector<ShotRequest> shots;  // in the order given
     std::optional<std::int64_t> untilNanos;
     std::optional<std::filesystem::path> dumpDir;
+    std::optional<std::filesystem::path> recordFile;  // animated GIF of the run
+    int framesPerSecond = 25;
     bool help = false;
+    bool version = false;
 };
 
 RunnerOptions parseOptions(const std::vector<std::string_view>& args);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/device.h"
+#include "platform/gif_recorder.h"
 #include "platform/png_writer.h"
 #include "show/show.h"
 
@@ -85,12 +86,23 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
             std::filesystem::create_directories(*options.dumpDir, ec);
             checkOutputDirectory(*options.dumpDir / "screen.png");
         }
+        if (options.recordFile) checkOutputDirectory(*options.recordFile);
     } catch (const OutputError& e) {
         trace << kName << ": " << e.what() << "\n";
         return 1;
     }
+    std::unique_ptr<GifRecorder> recorder;
+    if (options.recordFile) {
+        try {
+            recorder = std::make_unique<GifRecorder>(options.recordFile->string(), options.framesPerSecond);
+        } catch (const std::runtime_error& e) {
+            trace << kName << ": " << e.what() << "\n";
+            return 1;
+        }
+    }
 
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
+        if (recorder) recorder->observe(screen, now);
         while (nextShot < shots.size() && shots[nextShot].atNanos <= now) {
             writeFileAtomically(shots[nextShot].file, encodeScreenPng(screen));
             trace << "[" << timeText(now) << " s] shot " << shots[nextShot].file.string() << "\n";
@@ -121,6 +133,11 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     }
 
     const auto at = [&] { return "[" + timeText(platform.nowNanos()) + " s] "; };
+    const auto outputFailed = [&](const char* what) {
+        trace << kName << ": " << what << "\n";
+        d.closeScreen();
+        return 1;  // the recorder, if any, removes its part file as it goes
+    };
     int status = 0;
     try {
         runShow(d, *state, hooks);
@@ -145,12 +162,19 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
               << " s)\n";
         d.closeScreen();
         return 1;
-    } catch (const OutputError& e) {
-        trace << kName << ": " << e.what() << "\n";
-        d.closeScreen();
-        return 1;
+    } catch (const std::runtime_error& e) {  // an output that could not be written
+        return outputFailed(e.what());
     }
 
+    if (recorder) {
+        try {
+            recorder->finish(platform.nowNanos());
+        } catch (const std::runtime_error& e) {
+            return outputFailed(e.what());
+        }
+        trace << at() << "recorded " << recorder->framesWritten() << " frames to " << options.recordFile->string()
+              << "\n";
+    }
     if (nextShot < shots.size()) {
         for (std::size_t i = nextShot; i < shots.size(); ++i) {
             trace << kName << ": --shot " << shots[i].timeText << ":" << shots[i].file.string()
