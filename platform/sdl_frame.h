@@ -1,0 +1,37 @@
+#pragma once
+// The picture as the window shows it: a snapshot of the screen, its
+// conversion to 32-bit pixels, and where it goes in the window.
+#include <array>
+#include <cstdint>
+
+#include "device/screen.h"
+
+namespace vt {
+
+// Raster and palette at one moment; the palette is applied when converted.
+struct FrameSnapshot {
+    std::array<std::uint8_t, kPixelCount> pixels{};
+    Palette palette{};
+};
+
+// 0xAARRGGBB of each attribute, opaque, each channel round(v * 255 / 63).
+std::array<std::uint32_t, 16> argbTable(const Palette& palette);
+
+// The whole frame through the palette into ARGB8888 rows `pitchBytes` apart.
+void convertFrame(const FrameSnapshot& frame, std::uint32_t* out, int pitchBytes);
+
+struct PictureRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+template <class Out>
+Out& operator<<(Out& out, const PictureRect& r) {
+    return out << r.w << " x " << r.h << " at (" << r.x << ", " << r.y << ")";
+}
+
+// Where the picture goes in an output of w x h pixels: the largest whole
+// multiple of 640 x 480 that fits, centred; an output smaller than 640 x 480
+// gets the largest 4:3 picture that fits. Black around it.
+PictureRect pictureRect(int outputWidth, int outputHeight);
+
+}  // namespace vt

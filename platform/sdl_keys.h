@@ -1,0 +1,66 @@
+#pragma once
+// How the window's keyboard events become the show's key texts.
+//
+// Character keys give the byte of the character typed, taken from text input
+// so that every layout works; keys without a character give 0 and the PC scan
+// code. The rules are plain functions of SDL's key data so that they can be
+// tested without a display.
+#include <SDL.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vt {
+
+// What a key going down means before any text input is seen.
+enum class KeyDownKind {
+    Fixed,     // Escape, Enter, the cursor block, F1..F12: its text is known at once
+    Modifier,  // Shift, Ctrl, Alt, the lock keys and the like: goes down, queues nothing
+    Character, // a key that types a character: its text comes from text input
+    Keypad,    // keypad digit or point: a character with Num Lock on, a cursor key without
+};
+
+struct KeyDownMeaning {
+    KeyDownKind kind = KeyDownKind::Character;
+    KeyText text;  // for Fixed
+};
+
+KeyDownMeaning keyDownMeaning(SDL_Scancode scancode);
+
+// The cursor-block key of a keypad key when it typed no character (Num Lock off).
+std::optional<KeyText> keypadWithoutCharacter(SDL_Scancode scancode);
+
+// The one-byte codes of the characters of a text input event (UTF-8): ASCII
+// as it is, other characters through the display's character set (code page
+// 437) where it has them; characters it lacks are dropped.
+std::vector<KeyText> textInputKeys(std::string_view utf8);
+
+// Alt+Enter: the fullscreen toggle, never a key of the show.
+bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers);
+
+// Turns the window's keyboard events, in order, into key texts. A character
+// key waits for its text input event, which SDL sends right after it; when
+// none came (a keypad key with Num Lock off, a dead key) it is settled when the
+// next event arrives or when the events of one pump are all read.
+class KeyTranslator {
+public:
+    struct Output {
+        std::vector<KeyText> keys;  // to queue, in order
+        int keysDown = 0;           // keys that went down (modifiers and repeats included)
+        bool toggleFullscreen = false;
+    };
+
+    void keyDown(const SDL_KeyboardEvent& e, Output& out);
+    void textInput(const SDL_TextInputEvent& e, Output& out);
+    // Any other event, and the end of a batch of events.
+    void settle(Output& out);
+
+private:
+    std::optional<SDL_Scancode> waitingForText_;
+};
+
+}  // namespace vt

@@ -1,0 +1,122 @@
+// A small program on the window platform for the window tests: draws the
+// probe picture and then does what its first argument says, reporting on
+// stdout, one line at a time.
+//
+//   window_probe MODE [WIDTHxHEIGHT]
+//   picture   poll keys forever, reading the clock between polls; prints
+//             "key" and the bytes of each key in hex; "p" recolours attribute 3
+//   waitkey   waitKey forever; prints "waitkey" and the byte
+//   sleep N   sleepSeconds(N); prints "slept" and the seconds it took, then as picture
+//   frames N  N frames of an unpaced loop held by frameTick; prints "fps" and the rate
+//   fatal     an illegal palette entry
+//   end       endProgram
+//   tone F T  tone(F, T) twice; prints "tones" and the seconds the two calls took
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/sdl_platform.h"
+#include "tests/window/probe_picture.h"
+
+namespace {
+
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+[[noreturn]] void pollForever(vt::Device& d) {
+    for (;;) {
+        const vt::KeyText k = d.pollKey();
+        if (k.empty()) {
+            d.clockSeconds();
+            continue;
+        }
+        std::string line = "key";
+        char hex[8];
+        for (unsigned char c : k) {
+            std::snprintf(hex, sizeof hex, " %02x", c);
+            line += hex;
+        }
+        say(line);
+        if (k == "p") {
+            const vt::Rgb6 c = vt::probe::kChangedColour;
+            d.setPaletteEntry(3, vt::colourNumber(c.r, c.g, c.b));
+        }
+    }
+}
+
+void runProbe(vt::Device& d, int argc, char** argv) {
+    const std::string mode = argv[1];
+    const auto number = [&](int i) { return i < argc ? std::atof(argv[i]) : 0.0; };
+    d.setMode();
+    vt::probe::drawProbePicture(d);
+    say("ready");
+    if (mode == "picture") pollForever(d);
+    if (mode == "waitkey") {
+        for (;;) {
+            char line[32];
+            std::snprintf(line, sizeof line, "waitkey %02x", static_cast<unsigned char>(d.waitKey()[0]));
+            say(line);
+        }
+    }
+    if (mode == "sleep") {
+        const auto t0 = std::chrono::steady_clock::now();
+        d.sleepSeconds(static_cast<std::int32_t>(number(2)));
+        say("slept " + std::to_string(secondsSince(t0)));
+        pollForever(d);
+    }
+    if (mode == "frames") {
+        const int n = static_cast<int>(number(2));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i) {
+            d.fillBox(static_cast<float>(i % 600), 200.0f, static_cast<float>(i % 600 + 39), 239.0f, i % 16);
+            d.frameTick();
+        }
+        say("fps " + std::to_string(n / secondsSince(t0)));
+        return;
+    }
+    if (mode == "fatal") d.setPaletteEntry(16, 0);
+    if (mode == "end") d.endProgram();
+    if (mode == "tone") {
+        const auto t0 = std::chrono::steady_clock::now();
+        d.tone(static_cast<int>(number(2)), static_cast<float>(number(3)));
+        d.tone(static_cast<int>(number(2)), static_cast<float>(number(3)));
+        say("tones " + std::to_string(secondsSince(t0)));
+        pollForever(d);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: window_probe MODE [ARGS] [WIDTHxHEIGHT]\n");
+        return 2;
+    }
+    vt::SdlPlatform::Options options;
+    const char* last = argv[argc - 1];
+    int w = 0, h = 0;
+    if (argc > 2 && std::strchr(last, 'x') != nullptr && std::sscanf(last, "%dx%d", &w, &h) == 2) {
+        options.windowWidth = w;
+        options.windowHeight = h;
+        --argc;
+    }
+    vt::SdlPlatform platform(options);
+    if (auto why = platform.start()) {
+        std::fprintf(stderr, "window_probe: the show cannot open a window: %s\n", why->c_str());
+        return 1;
+    }
+    say("renderer " + platform.rendererName());
+    auto device = std::make_unique<vt::Device>(platform);
+    const auto outcome = platform.run([&] { runProbe(*device, argc, argv); });
+    if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
+    return outcome.status;
+}

@@ -1,0 +1,175 @@
+// The window's rules that need no display: where the picture goes, how it is
+// converted, and how keyboard events become key texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/sdl_frame.h"
+#include "platform/sdl_keys.h"
+
+namespace vt {
+namespace {
+
+struct RectCase {
+    int w, h;
+    PictureRect expected;
+};
+
+TEST(PictureRect, WholeMultiplesCentredElseLargest4To3) {
+    const RectCase cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1279, 960, {319, 240, 640, 480}},   // one pixel short of 2x: 1x, centred
+        {1000, 800, {180, 160, 640, 480}},
+        {1920, 1080, {320, 60, 1280, 960}},  // full HD: 2x with bars on all sides
+        {2560, 1440, {320, 0, 1920, 1440}},
+        {3840, 2160, {640, 120, 2560, 1920}},  // 4K: 4x
+        {320, 240, {0, 0, 320, 240}},        // smaller than the picture: scaled down, 4:3
+        {400, 240, {40, 0, 320, 240}},
+        {320, 400, {0, 80, 320, 240}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << " x " << c.h;
+}
+
+TEST(ConvertFrame, EachPixelThroughThePaletteWithRoundedChannels) {
+    FrameSnapshot f;
+    for (std::size_t a = 0; a < 16; ++a)
+        f.palette[a] = {static_cast<std::uint8_t>(a * 4 + 3), static_cast<std::uint8_t>(63 - a * 3),
+                        static_cast<std::uint8_t>(11 + a)};
+    for (std::size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 640) % 16);
+    const int pitch = (kScreenWidth + 3) * 4;  // rows with padding, as a texture may have
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch / 4 * kScreenHeight), 0xDEADBEEF);
+    convertFrame(f, out.data(), pitch);
+    const auto eight = [](int v) { return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0)); };
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Rgb6 c = f.palette[f.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]];
+            const std::uint32_t want = 0xFF000000u | (eight(c.r) << 16) | (eight(c.g) << 8) | eight(c.b);
+            ASSERT_EQ(out[static_cast<std::size_t>(y * (pitch / 4) + x)], want) << x << "," << y;
+        }
+        // The padding at the end of each row is left alone.
+        ASSERT_EQ(out[static_cast<std::size_t>(y * (pitch / 4) + kScreenWidth)], 0xDEADBEEFu);
+    }
+}
+
+SDL_KeyboardEvent keyEvent(SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+    SDL_KeyboardEvent e{};
+    e.type = SDL_KEYDOWN;
+    e.state = SDL_PRESSED;
+    e.repeat = repeat;
+    e.keysym.scancode = sc;
+    e.keysym.mod = mod;
+    return e;
+}
+
+SDL_TextInputEvent textEvent(const char* utf8) {
+    SDL_TextInputEvent e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text, sizeof e.text, "%s", utf8);
+    return e;
+}
+
+KeyText ext(int code) { return KeyText{'\0', static_cast<char>(code)}; }
+
+TEST(KeyDownMeaning, KeysWithoutACharacterGiveZeroAndTheirScanCode) {
+    const std::pair<SDL_Scancode, KeyText> cases[] = {
+        {SDL_SCANCODE_ESCAPE, "\x1b"}, {SDL_SCANCODE_RETURN, "\r"},  {SDL_SCANCODE_KP_ENTER, "\r"},
+        {SDL_SCANCODE_BACKSPACE, "\b"}, {SDL_SCANCODE_TAB, "\t"},    {SDL_SCANCODE_UP, ext(72)},
+        {SDL_SCANCODE_DOWN, ext(80)},   {SDL_SCANCODE_LEFT, ext(75)}, {SDL_SCANCODE_RIGHT, ext(77)},
+        {SDL_SCANCODE_HOME, ext(71)},   {SDL_SCANCODE_END, ext(79)},  {SDL_SCANCODE_PAGEUP, ext(73)},
+        {SDL_SCANCODE_PAGEDOWN, ext(81)}, {SDL_SCANCODE_INSERT, ext(82)}, {SDL_SCANCODE_DELETE, ext(83)},
+        {SDL_SCANCODE_F1, ext(59)},     {SDL_SCANCODE_F5, ext(63)},   {SDL_SCANCODE_F10, ext(68)},
+        {SDL_SCANCODE_F11, ext(133)},   {SDL_SCANCODE_F12, ext(134)},
+    };
+    for (const auto& [sc, text] : cases) {
+        const auto m = keyDownMeaning(sc);
+        EXPECT_EQ(m.kind, KeyDownKind::Fixed) << SDL_GetScancodeName(sc);
+        EXPECT_EQ(m.text, text) << SDL_GetScancodeName(sc);
+    }
+    for (SDL_Scancode sc : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL,
+                            SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR})
+        EXPECT_EQ(keyDownMeaning(sc).kind, KeyDownKind::Modifier) << SDL_GetScancodeName(sc);
+    for (SDL_Scancode sc : {SDL_SCANCODE_A, SDL_SCANCODE_SLASH, SDL_SCANCODE_SPACE, SDL_SCANCODE_1})
+        EXPECT_EQ(keyDownMeaning(sc).kind, KeyDownKind::Character) << SDL_GetScancodeName(sc);
+}
+
+TEST(TextInputKeys, OneByteOfTheDisplayCharacterSetPerCharacter) {
+    EXPECT_EQ(textInputKeys("?"), std::vector<KeyText>{"?"});
+    EXPECT_EQ(textInputKeys("a "), (std::vector<KeyText>{"a", " "}));
+    EXPECT_EQ(textInputKeys("\xC3\xA9"), std::vector<KeyText>{KeyText(1, '\x82')});   // é
+    EXPECT_EQ(textInputKeys("\xC3\x9F"), std::vector<KeyText>{KeyText(1, '\xE1')});   // ß
+    EXPECT_EQ(textInputKeys("\xC4\x85"), std::vector<KeyText>{});                     // ą: not in the set
+    EXPECT_EQ(textInputKeys("\xE2\x82\xAC" "b"), std::vector<KeyText>{"b"});           // € dropped
+    EXPECT_EQ(textInputKeys("\xFF" "c"), std::vector<KeyText>{"c"});                   // not UTF-8
+}
+
+// Events in, key texts out, as the main thread feeds them.
+struct Feed {
+    KeyTranslator t;
+    KeyTranslator::Output out;
+    Feed& down(SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+        t.keyDown(keyEvent(sc, mod, repeat), out);
+        return *this;
+    }
+    Feed& text(const char* s) {
+        t.textInput(textEvent(s), out);
+        return *this;
+    }
+    std::vector<KeyText> endOfBatch() {
+        t.settle(out);
+        return out.keys;
+    }
+};
+
+TEST(KeyTranslator, CharacterKeysQueueTheirTextOnceInOrder) {
+    Feed f;
+    // "?" on a layout where it is Shift+slash, then "a", Escape, Up, F1, Enter.
+    f.down(SDL_SCANCODE_LSHIFT).down(SDL_SCANCODE_SLASH, KMOD_LSHIFT).text("?");
+    f.down(SDL_SCANCODE_A).text("a").down(SDL_SCANCODE_ESCAPE).down(SDL_SCANCODE_UP).down(SDL_SCANCODE_F1);
+    f.down(SDL_SCANCODE_RETURN);
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{"?", "a", "\x1b", ext(72), ext(59), "\r"}));
+    EXPECT_EQ(f.out.keysDown, 7);
+}
+
+TEST(KeyTranslator, KeypadKeysMapByScancodeWhenNumLockGivesNoCharacter) {
+    Feed f;
+    f.down(SDL_SCANCODE_KP_8).down(SDL_SCANCODE_KP_PERIOD);          // Num Lock off: no text follows
+    f.down(SDL_SCANCODE_KP_8, KMOD_NUM).text("8");                    // Num Lock on: the digit only
+    f.down(SDL_SCANCODE_KP_5);                                         // nothing without Num Lock
+    f.down(SDL_SCANCODE_KP_ENTER, KMOD_NUM | KMOD_CAPS);
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{ext(72), ext(83), "8", "\r"}));
+}
+
+TEST(KeyTranslator, ModifiersAloneGoDownButQueueNothing) {
+    Feed f;
+    f.down(SDL_SCANCODE_LSHIFT).down(SDL_SCANCODE_RCTRL).down(SDL_SCANCODE_LALT).down(SDL_SCANCODE_CAPSLOCK);
+    EXPECT_TRUE(f.endOfBatch().empty());
+    EXPECT_EQ(f.out.keysDown, 4);
+}
+
+TEST(KeyTranslator, AltEnterTogglesOnceAndNeverReachesTheQueue) {
+    Feed f;
+    f.down(SDL_SCANCODE_LALT).down(SDL_SCANCODE_RETURN, KMOD_LALT);
+    EXPECT_TRUE(f.out.toggleFullscreen);
+    f.out.toggleFullscreen = false;
+    f.down(SDL_SCANCODE_RETURN, KMOD_LALT, 1).down(SDL_SCANCODE_RETURN, KMOD_LALT, 1);  // held: repeats
+    EXPECT_FALSE(f.out.toggleFullscreen);
+    EXPECT_TRUE(f.endOfBatch().empty());
+}
+
+TEST(KeyTranslator, HeldKeysRepeat) {
+    Feed f;
+    f.down(SDL_SCANCODE_DOWN).down(SDL_SCANCODE_DOWN, KMOD_NONE, 1).down(SDL_SCANCODE_X).text("x");
+    f.down(SDL_SCANCODE_X, KMOD_NONE, 1).text("x");
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{ext(80), ext(80), "x", "x"}));
+}
+
+TEST(KeyTranslator, TextWithoutAKeyStillQueues) {
+    Feed f;  // an input method commits text on its own
+    f.text("\xC3\xBC");
+    EXPECT_EQ(f.endOfBatch(), std::vector<KeyText>{KeyText(1, '\x81')});
+}
+
+}  // namespace
+}  // namespace vt
