@@ -53,8 +53,11 @@ float Device::clockSeconds() {
 float Device::secondsSince(float start) { return clockDifference(clockSeconds(), start); }
 
 void Device::frameTick() {
+    // The picture stands for the whole frame: offer it as the wait begins and
+    // again as it ends, so whoever samples in between sees it.
     servicePoint();
     platform_.frameTick();
+    servicePoint();
 }
 
 void Device::sleepSeconds(std::int32_t n) {

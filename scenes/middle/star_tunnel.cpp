@@ -65,6 +65,9 @@ void tunnelFrame(Device& d, ShowState& s, float x, float y, float size, float& p
             d.setPixel(px, y, roundToInt(r * 14.0f + 1.0f));
         }
     }
+    // The picture of this frame is complete: the frame limiter holds it here,
+    // with the saucer on the screen, as the erase below follows at once.
+    d.frameTick();
     d.fillBox(x - 12.0f, y - 12.0f, x + 12.0f, y + 7.0f, 0);
     prevSize = size;
 }
@@ -74,7 +77,6 @@ void runStarTunnelScene(Device& d, ShowState& s) {
     initTunnelStars(d, s);
     for (;;) {
         tunnelFrame(d, s, s.sceneX, s.sceneY, t.saucerSize, t.prevSaucerSize);
-        d.frameTick();
         if (s.showIndex == -9.0f) return;  // the playback has shown zoomImage1
         s.sceneX = fcos(t.sweepPhase) * 250.0f + 300.0f;
         t.sweepPhase = t.sweepPhase + 0.01f;
