@@ -61,6 +61,26 @@ TEST_F(EllipseTest, RadiusThreeIsSixteenPixels) {
     EXPECT_EQ(d.screen().graphicsY, 100);
 }
 
+TEST_F(EllipseTest, CirclesFollowTheMidpointTest) {
+    // Every radius up to 200: the first octant keeps b from one column to the
+    // next while the midpoint (a + 1, b - 1/2) lies inside the circle,
+    // checked here in closed form, 4 (a + 1)^2 + (2b - 1)^2 < 4 r^2.
+    for (int r = 1; r <= 200; ++r) {
+        Points want;
+        for (int a = 0, b = r;; ++a) {
+            for (auto [x, y] : {std::pair{b, a}, {a, b}})
+                for (int sx : {-1, 1})
+                    for (int sy : {-1, 1}) want.insert({sx * x, sy * y});
+            if (a >= b) break;
+            if (!(4 * (a + 1) * (a + 1) + (2 * b - 1) * (2 * b - 1) < 4 * r * r)) --b;
+        }
+        ASSERT_EQ(draw(static_cast<float>(r), {}, {}, {}), want) << "radius " << r;
+    }
+    // Radius 10 by hand: (0,10) (1,10) (2,10) (3,10) (4,9) (5,9) (6,8) (7,7).
+    EXPECT_EQ(draw(10, {}, {}, {}), symmetric({{10, 0}, {10, 1}, {10, 2}, {10, 3}, {9, 4}, {9, 5}, {8, 6}, {7, 7},
+                                               {0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 9}, {5, 9}, {6, 8}}));
+}
+
 TEST_F(EllipseTest, RadiusIsRoundedTiesToEven) {
     const Points centreOnly{{0, 0}};
     EXPECT_EQ(draw(0, {}, {}, {}), centreOnly);
@@ -132,6 +152,45 @@ TEST_F(EllipseTest, NegativeAnglesJoinTheEndsToTheCentre) {
     EXPECT_EQ(d.screen().graphicsY, 240);
 }
 
+TEST_F(EllipseTest, OnlyTheFirstPointAtAJoinedPositionBecomesTheLine) {
+    // r = 12, r45 = 8: at a = 8 the points (9, -8) (order 1, p = a) and
+    // (8, -9) (order 5, p = 2 r45 - a) share position 8, the position of
+    // pi/4. With that angle negative the first becomes the join and the
+    // second is not plotted. As the start of an arc (8, -9) comes back as
+    // the point of position 9 at a = 9; as the end it stays away.
+    const float quarterPi = 0.7853982f, halfPi = 1.5707964f;
+    d.drawLine(329, 232, 320, 240, 7);
+    const Points line = drawnAround(d, 320, 240);
+    struct Case {
+        float start, end;
+        bool secondPointStays;
+    };
+    for (const Case c : {Case{0.0f, -quarterPi, false}, Case{-quarterPi, halfPi, true}}) {
+        Points want = draw(12, std::fabs(c.start), std::fabs(c.end), {});
+        ASSERT_TRUE(want.count({9, -8}) && want.count({8, -9}));
+        if (!c.secondPointStays) want.erase({8, -9});
+        want.insert(line.begin(), line.end());
+        EXPECT_EQ(draw(12, c.start, c.end, {}), want) << c.start << " " << c.end;
+    }
+}
+
+TEST_F(EllipseTest, EndLeftOutIsPosition65535) {
+    // Only outlines longer than 65535 positions (r above 11585) notice.
+    // r = 11600: r45 = 8202, so the points (b, a) below the right point,
+    // position 8 * 8202 - a = 65616 - a, are left out for a < 81. The right
+    // point is put at (320, 240).
+    const Points startOnly = draw(11600, 0.0f, {}, {}, 320 - 11600, 240);
+    bool row81 = false;
+    for (auto [x, y] : startOnly) {
+        EXPECT_FALSE(y >= 1 && y <= 80) << x << "," << y;
+        row81 = row81 || y == 81;
+    }
+    EXPECT_TRUE(row81);
+    EXPECT_TRUE(startOnly.count({11600, 0}));  // position 0
+    const Points whole = draw(11600, 0.0f, 6.2831855f, {}, 320 - 11600, 240);
+    EXPECT_TRUE(whole.count({11600, 1}));
+}
+
 TEST_F(EllipseTest, JoinLineIsClippedLikeDrawLine) {
     // Centre near the top edge: the join from the point straight up runs
     // from off the screen down to the centre.
@@ -163,6 +222,14 @@ TEST_F(EllipseTest, AspectFactors) {
         EXPECT_EQ(minY, -halfY) << c.aspect;
     }
     EXPECT_EQ(draw(40, {}, {}, 1.0f), draw(40, {}, {}, {}));
+    // S rounds halves up: with r = 128, 205 * 128 / 256 = 102.5 gives 103 on
+    // y and 171 * 128 / 256 = 85.5 gives 86 on x.
+    const Points squat = draw(128, {}, {}, 0.8f);
+    EXPECT_TRUE(squat.count({0, -103}) && squat.count({0, 103}) && squat.count({128, 0}));
+    EXPECT_FALSE(squat.count({0, -104}) || squat.count({0, -102}));
+    const Points tall = draw(128, {}, {}, 1.5f);
+    EXPECT_TRUE(tall.count({86, 0}) && tall.count({-86, 0}) && tall.count({0, 128}));
+    EXPECT_FALSE(tall.count({87, 0}) || tall.count({85, 0}));
 }
 
 TEST_F(EllipseTest, StartOrEndAlone) {
