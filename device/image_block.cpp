@@ -1,96 +1,18 @@
 // Image blocks: capture a rectangle into an array of floats as four bit
-// planes per row, and put it back with one of five combining actions.
+// planes per row, and put it back with one of five combining actions. The
+// row work is in image_block_rows.cpp.
 //
 // Layout: w and h as little-endian 16-bit words, then h rows, each four plane
 // rows (plane 0 first) of ceil(w / 8) bytes, leftmost pixel in bit 7, bits
-// past the last pixel 0. Eight pixels at a time: their attribute bytes are
-// read or written as one 64-bit word (byte i = pixel i on this little-endian
-// build), a plane is packed with one multiply and unpacked with a table.
+// past the last pixel 0.
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
+#include <cstdlib>
 #include <vector>
 
 #include "device/device.h"
+#include "device/image_block_rows.h"
 
 namespace vt {
-
-static_assert(std::endian::native == std::endian::little, "pixel words assume byte i = pixel i");
-
-namespace {
-
-constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
-
-// Plane byte -> eight pixel bytes holding its bits in bit 0, bit 7 first.
-constexpr std::array<std::uint64_t, 256> makeSpreadTable() {
-    std::array<std::uint64_t, 256> t{};
-    for (unsigned v = 0; v < 256; ++v) {
-        std::uint64_t w = 0;
-        for (unsigned i = 0; i < 8; ++i)
-            if (v & (0x80u >> i)) w |= std::uint64_t{1} << (8 * i);
-        t[v] = w;
-    }
-    return t;
-}
-constexpr std::array<std::uint64_t, 256> kSpread = makeSpreadTable();
-
-// Bit `plane` of eight pixel bytes, pixel 0 in bit 7. The multiply moves bit
-// 8i to bit 63 - i with no two partial products meeting.
-inline std::uint8_t packPlane(std::uint64_t eight, int plane) {
-    return static_cast<std::uint8_t>((((eight >> plane) & kLowBits) * 0x8040201008040201ull) >> 56);
-}
-
-inline std::uint64_t unpackGroup(const unsigned char* planes, std::size_t bytesPerPlane, std::size_t g) {
-    return kSpread[planes[g]] | (kSpread[planes[bytesPerPlane + g]] << 1) |
-           (kSpread[planes[2 * bytesPerPlane + g]] << 2) | (kSpread[planes[3 * bytesPerPlane + g]] << 3);
-}
-
-void packRow(const std::uint8_t* src, int w, unsigned char* dst, std::size_t bytesPerPlane) {
-    const std::size_t whole = static_cast<std::size_t>(w) / 8;
-    for (std::size_t g = 0; g < whole; ++g) {
-        std::uint64_t v;
-        std::memcpy(&v, src + 8 * g, 8);
-        dst[g] = packPlane(v, 0);
-        dst[bytesPerPlane + g] = packPlane(v, 1);
-        dst[2 * bytesPerPlane + g] = packPlane(v, 2);
-        dst[3 * bytesPerPlane + g] = packPlane(v, 3);
-    }
-    if (const std::size_t rest = static_cast<std::size_t>(w) % 8; rest != 0) {
-        std::uint64_t v = 0;  // the missing pixels pack as the zero bits past the row
-        std::memcpy(&v, src + 8 * whole, rest);
-        for (int p = 0; p < 4; ++p) dst[static_cast<std::size_t>(p) * bytesPerPlane + whole] = packPlane(v, p);
-    }
-}
-
-// One row of the block onto the screen row at dst; op(old, new) combines
-// eight pixels at once. Only the w pixels of the row are read or written.
-template <class Op>
-void putRow(const unsigned char* planes, std::size_t bytesPerPlane, int w, std::uint8_t* dst, Op op) {
-    const std::size_t whole = static_cast<std::size_t>(w) / 8;
-    for (std::size_t g = 0; g < whole; ++g) {
-        std::uint64_t old;
-        std::memcpy(&old, dst + 8 * g, 8);
-        const std::uint64_t v = op(old, unpackGroup(planes, bytesPerPlane, g));
-        std::memcpy(dst + 8 * g, &v, 8);
-    }
-    if (const std::size_t rest = static_cast<std::size_t>(w) % 8; rest != 0) {
-        std::uint64_t old = 0;
-        std::memcpy(&old, dst + 8 * whole, rest);
-        const std::uint64_t v = op(old, unpackGroup(planes, bytesPerPlane, whole));
-        std::memcpy(dst + 8 * whole, &v, rest);
-    }
-}
-
-template <class Op>
-void putRows(const unsigned char* data, int w, int h, std::uint8_t* topLeft, Op op) {
-    const std::size_t bytesPerPlane = (static_cast<std::size_t>(w) + 7) / 8;
-    for (int j = 0; j < h; ++j)
-        putRow(data + static_cast<std::size_t>(j) * 4 * bytesPerPlane, bytesPerPlane, w,
-               topLeft + static_cast<std::size_t>(j) * kScreenWidth, op);
-}
-
-}  // namespace
 
 void Device::captureBlock(float x1, float y1, float x2, float y2, std::span<float> store) {
     requireOpen();
@@ -111,7 +33,8 @@ void Device::captureBlock(float x1, float y1, float x2, float y2, std::span<floa
     out[3] = static_cast<unsigned char>(h >> 8);
 
     const int left = std::min(ax, bx), top = std::min(ay, by);
-    const std::size_t bytesPerPlane = (static_cast<std::size_t>(w) + 7) / 8;
+    const std::size_t rowBytes = 4 * block_rows::bytesPerPlane(w);
+    const block_rows::Kernel kernel = block_rows::best();
     const bool inside = left >= 0 && top >= 0 && left + w - 1 < kScreenWidth && top + h - 1 < kScreenHeight;
     // The show captures only on-screen rectangles; pixels outside the screen
     // are captured as 0.
@@ -130,7 +53,7 @@ void Device::captureBlock(float x1, float y1, float x2, float y2, std::span<floa
             }
             src = outsideRow.data();
         }
-        packRow(src, w, out + 4 + static_cast<std::size_t>(j) * 4 * bytesPerPlane, bytesPerPlane);
+        block_rows::pack(kernel, src, w, out + 4 + static_cast<std::size_t>(j) * rowBytes);
     }
     screen_.graphicsX = bx;
     screen_.graphicsY = by;
@@ -149,19 +72,14 @@ void Device::putBlock(float x, float y, std::span<const float> store, PutAction 
     // end; such a block is refused like any other bad argument.
     if (bytes < blockBytes(w, h)) illegalFunctionCall();
 
-    std::uint8_t* topLeft = screen_.pixels.data() + static_cast<std::size_t>(iy) * kScreenWidth + ix;
+    const int a = static_cast<int>(action);
+    if (a < 0 || a > 4) illegalFunctionCall();  // an action number outside 0..4
+
     const unsigned char* data = in + 4;
-    constexpr std::uint64_t kAllPlanes = 0x0F0F0F0F0F0F0F0Full;
-    switch (action) {
-        case PutAction::Or: putRows(data, w, h, topLeft, [](std::uint64_t o, std::uint64_t n) { return o | n; }); break;
-        case PutAction::And: putRows(data, w, h, topLeft, [](std::uint64_t o, std::uint64_t n) { return o & n; }); break;
-        case PutAction::InverseCopy:
-            putRows(data, w, h, topLeft, [](std::uint64_t, std::uint64_t n) { return n ^ kAllPlanes; });
-            break;
-        case PutAction::Copy: putRows(data, w, h, topLeft, [](std::uint64_t, std::uint64_t n) { return n; }); break;
-        case PutAction::Xor: putRows(data, w, h, topLeft, [](std::uint64_t o, std::uint64_t n) { return o ^ n; }); break;
-        default: illegalFunctionCall();  // an action number outside 0..4
-    }
+    const std::size_t rowBytes = 4 * block_rows::bytesPerPlane(w);
+    const block_rows::Kernel kernel = block_rows::best();
+    for (int j = 0; j < h && w > 0; ++j)
+        block_rows::put(kernel, action, data + static_cast<std::size_t>(j) * rowBytes, w, &screen_.at(ix, iy + j));
     screen_.graphicsX = ix;
     screen_.graphicsY = iy;
     ++screen_.changes;
