@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -18,13 +19,16 @@
 namespace vt {
 namespace {
 
+using Pixels = std::array<std::uint8_t, kPixelCount>;
+
 constexpr std::array<int, 9> kZoomSide = {0, 201, 135, 91, 61, 41, 29, 21, 15};
 
 // A test saucer block two pixels wider and taller than the real 25 x 20 one,
 // so that its right and bottom edges survive the erase box and show where and
 // how it was put.
+// Its row 12, the saucer's middle line, is empty so that the lights show.
 constexpr int kSaucerW = 27, kSaucerH = 22;
-int saucerPattern(int i, int j) { return (i + j) % 15 + 1; }
+int saucerPattern(int i, int j) { return j == 12 ? 0 : (i + j) % 15 + 1; }
 
 // Fills the picture stores with blocks captured here: zoom image k is a
 // square of attribute k, the saucer a diagonal pattern. Leaves the screen clear.
@@ -187,6 +191,47 @@ TEST_F(StarTunnel, NeverEndsWithoutAKey) {
     EXPECT_LE(maxY, 220.0f);
     EXPECT_GE(st.tunnel.saucerSize, 1.0f);
     EXPECT_LE(st.tunnel.saucerSize, 5.0f);
+}
+
+// The picture a frame holds at its frame tick, before the erase box.
+TEST_F(StarTunnel, FrameDrawsTheSaucerOrPutsTheBlockWithLights) {
+    s.showIndex = 531;  // cruising; all stars sit at the centre (250, 200)
+    std::optional<Pixels> held;
+    p.frameObserver = [&](const Screen& sc, std::int64_t) {
+        if (!held) held = sc.pixels;
+    };
+    auto at = [&](int x, int y) { return (*held)[static_cast<std::size_t>(y * kScreenWidth + x)]; };
+
+    // A new size: the saucer is drawn (red disc), not the block.
+    float prev = 4;
+    tunnelFrame(d, s, 300, 150, 5, prev);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(prev, 5.0f);
+    int red = 0;
+    for (int y = 145; y <= 155; ++y)
+        for (int x = 288; x <= 312; ++x) red += at(x, y) == 12;
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(at(300 - 12, 150 - 12), 0) << "no block";
+
+    // The same size: the block, Xor-put centred, and lights from x - 11 to x + 11.
+    held.reset();
+    prev = 5;
+    tunnelFrame(d, s, 300, 150, 5, prev);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(prev, 5.0f);
+    EXPECT_EQ(at(288, 138), saucerPattern(0, 0));
+    EXPECT_EQ(at(314, 159), saucerPattern(26, 21));
+    for (int k = -12; k <= 12; ++k) {
+        if (k == -12 || k == 12) {
+            EXPECT_EQ(at(300 + k, 150), 0) << k;
+        } else {
+            EXPECT_NE(at(300 + k, 150), 0) << k;
+        }
+    }
+    // The erase box (288, 138)-(312, 157) follows the tick.
+    for (int y = 138; y <= 157; ++y)
+        for (int x = 288; x <= 312; ++x) ASSERT_EQ(d.screen().at(x, y), 0) << x << "," << y;
+    EXPECT_EQ(d.readPixel(313, 158), saucerPattern(25, 20));
 }
 
 // Set-up: five draws per star; direction factors 0.5..1, colours 7, 8, 15.
