@@ -117,9 +117,11 @@ bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers) {
 void KeyTranslator::keyDown(const SDL_KeyboardEvent& e, Output& out) {
     settle(out);
     const SDL_Scancode sc = e.keysym.scancode;
+    if (e.repeat != 0 && toggleKeyHeld_ == sc) return;
     if (isFullscreenToggle(sc, e.keysym.mod)) {
         // Held down, the key repeats; only the first press toggles.
         if (e.repeat == 0) out.toggleFullscreen = true;
+        toggleKeyHeld_ = sc;
         return;
     }
     ++out.keysDown;
@@ -130,6 +132,10 @@ void KeyTranslator::keyDown(const SDL_KeyboardEvent& e, Output& out) {
         case KeyDownKind::Character:
         case KeyDownKind::Keypad: waitingForText_ = sc; break;
     }
+}
+
+void KeyTranslator::keyUp(const SDL_KeyboardEvent& e) {
+    if (toggleKeyHeld_ == e.keysym.scancode) toggleKeyHeld_.reset();
 }
 
 void KeyTranslator::textInput(const SDL_TextInputEvent& e, Output& out) {

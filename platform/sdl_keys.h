@@ -55,12 +55,16 @@ public:
     };
 
     void keyDown(const SDL_KeyboardEvent& e, Output& out);
+    void keyUp(const SDL_KeyboardEvent& e);
     void textInput(const SDL_TextInputEvent& e, Output& out);
     // Any other event, and the end of a batch of events.
     void settle(Output& out);
 
 private:
     std::optional<SDL_Scancode> waitingForText_;
+    // The Enter key of an Alt+Enter while it is held: its repeats belong to
+    // the toggle even when Alt is let go first.
+    std::optional<SDL_Scancode> toggleKeyHeld_;
 };
 
 }  // namespace vt

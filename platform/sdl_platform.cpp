@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +77,11 @@ std::optional<std::string> SdlPlatform::start() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
+    // Without a runtime directory no Wayland compositor can be reached, and
+    // trying only makes libwayland print a complaint of its own.
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
     sdlStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -221,6 +227,7 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     switch (e.type) {
         case SDL_QUIT: requestQuit(); break;
         case SDL_KEYDOWN: translator_.keyDown(e.key, keys); break;
+        case SDL_KEYUP: translator_.keyUp(e.key); break;
         case SDL_TEXTINPUT: translator_.textInput(e.text, keys); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {

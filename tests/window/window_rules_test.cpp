@@ -154,8 +154,14 @@ TEST(KeyTranslator, AltEnterTogglesOnceAndNeverReachesTheQueue) {
     EXPECT_TRUE(f.out.toggleFullscreen);
     f.out.toggleFullscreen = false;
     f.down(SDL_SCANCODE_RETURN, KMOD_LALT, 1).down(SDL_SCANCODE_RETURN, KMOD_LALT, 1);  // held: repeats
+    f.down(SDL_SCANCODE_RETURN, KMOD_NONE, 1);  // Alt let go first, Enter still held
     EXPECT_FALSE(f.out.toggleFullscreen);
     EXPECT_TRUE(f.endOfBatch().empty());
+    SDL_KeyboardEvent up = keyEvent(SDL_SCANCODE_RETURN);
+    up.type = SDL_KEYUP;
+    f.t.keyUp(up);
+    f.down(SDL_SCANCODE_RETURN);  // a new press of Enter alone is a key again
+    EXPECT_EQ(f.endOfBatch(), std::vector<KeyText>{"\r"});
 }
 
 TEST(KeyTranslator, HeldKeysRepeat) {

@@ -166,6 +166,17 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         return outputFailed(e.what());
     }
 
+    // A wait that ran to the end of the run (the closing pause, say) drew
+    // nothing: shots due during it show the last picture.
+    try {
+        while (nextShot < shots.size() && shots[nextShot].atNanos <= platform.nowNanos()) {
+            writeFileAtomically(shots[nextShot].file, encodeScreenPng(d.screen()));
+            trace << at() << "shot " << shots[nextShot].file.string() << "\n";
+            ++nextShot;
+        }
+    } catch (const std::runtime_error& e) {
+        return outputFailed(e.what());
+    }
     if (recorder) {
         try {
             recorder->finish(platform.nowNanos());

@@ -1,0 +1,400 @@
+// The window platform in a real X server: each test starts an Xvfb of its
+// own, runs the window probe (or the show) on it and looks at the window's
+// pixels, sends keys with xdotool and ends the program in every way a viewer can.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "platform/headless.h"
+#include "tests/window/probe_picture.h"
+#include "tests/window/x_session.h"
+
+namespace vt {
+namespace {
+
+using xtest::Child;
+using xtest::Seconds;
+using xtest::XServer;
+
+// ASan builds are slow to start; every wait below is generous.
+constexpr Seconds kStart{20};
+constexpr Seconds kSoon{10};
+
+std::uint32_t eightBit(int v) { return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0)); }
+
+// The probe picture through its palette as 0xRRGGBB, worked out here on the
+// headless device.
+std::vector<std::uint32_t> expectedPicture(bool changedColour) {
+    HeadlessPlatform p;
+    Device d(p);
+    d.setMode();
+    probe::drawProbePicture(d);
+    Palette pal = d.screen().palette;
+    if (changedColour) pal[3] = probe::kChangedColour;
+    std::vector<std::uint32_t> out(kPixelCount);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const Rgb6 c = pal[d.screen().pixels[i]];
+        out[i] = (eightBit(c.r) << 16) | (eightBit(c.g) << 8) | eightBit(c.b);
+    }
+    return out;
+}
+
+// Compares a window image with the picture at scale k placed at (rx, ry),
+// black around it. Returns "" when every pixel matches.
+std::string compare(const std::vector<std::uint32_t>& got, int w, int h, const std::vector<std::uint32_t>& picture,
+                    int k, int rx, int ry) {
+    if (got.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return "no image";
+    long wrong = 0;
+    std::string first;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= rx && x < rx + k * kScreenWidth && y >= ry && y < ry + k * kScreenHeight;
+            const std::uint32_t want =
+                inside ? picture[static_cast<std::size_t>((y - ry) / k * kScreenWidth + (x - rx) / k)] : 0;
+            const std::uint32_t have = got[static_cast<std::size_t>(y * w + x)];
+            if (have != want && wrong++ == 0) {
+                char buf[128];
+                std::snprintf(buf, sizeof buf, "first at (%d, %d): %06x, expected %06x", x, y, have, want);
+                first = buf;
+            }
+        }
+    }
+    return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ, " + first;
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void startServer(int w, int h) {
+        if (!xtest::findProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test the window in";
+        server = std::make_unique<XServer>(w, h);
+        ASSERT_TRUE(server->ok()) << "Xvfb did not start";
+    }
+    // Starts the probe and waits for its window.
+    void startProbe(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {}) {
+        args.insert(args.begin(), VT_WINDOW_PROBE);
+        auto env = server->env();
+        for (auto& [k, v] : extraEnv) env[k] = v;
+        child = std::make_unique<Child>(args, env);
+        ASSERT_TRUE(child->waitForLine("ready", kStart)) << "probe said: " << errorsSoFar();
+        auto w = server->waitForWindow("Vantorelisas", kStart);
+        ASSERT_TRUE(w.has_value()) << "no window titled Vantorelisas";
+        window = *w;
+    }
+    std::string errorsSoFar() {
+        child->signal(SIGKILL);
+        child->wait(kSoon);
+        return child->errors();
+    }
+    // Polls the window until it shows the picture as described, or times out.
+    std::string waitForPicture(bool changedColour, int k, int rx, int ry) {
+        const auto picture = expectedPicture(changedColour);
+        const auto until = std::chrono::steady_clock::now() + kSoon;
+        std::string diff;
+        do {
+            const auto g = server->geometry(window);
+            diff = compare(server->grab(window, g.w, g.h), g.w, g.h, picture, k, rx, ry);
+            if (diff.empty()) return diff;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until);
+        return diff;
+    }
+    void xdotool(std::vector<std::string> args) {
+        const auto tool = xtest::findProgram("xdotool");
+        ASSERT_TRUE(tool.has_value()) << "xdotool is not installed";
+        args.insert(args.begin(), *tool);
+        Child x(args, server->env());
+        const auto status = x.wait(kSoon);
+        ASSERT_EQ(status, 0) << x.errors();
+    }
+    void focus() { xdotool({"windowfocus", "--sync", std::to_string(window)}); }
+    // The key lines the probe prints, up to and including `last`.
+    std::vector<std::string> keyLinesUntil(const std::string& last) {
+        std::vector<std::string> lines;
+        while (auto l = child->readLine(kSoon)) {
+            if (l->rfind("key", 0) == 0) lines.push_back(*l);
+            if (*l == last) break;
+        }
+        return lines;
+    }
+    void expectEndsWith(int status) {
+        const auto got = child->wait(kSoon);
+        ASSERT_TRUE(got.has_value()) << "the probe did not end";
+        EXPECT_EQ(*got, status) << child->errors();
+    }
+
+    std::unique_ptr<XServer> server;
+    std::unique_ptr<Child> child;
+    Window window = 0;
+};
+
+struct PictureCase {
+    const char* name;
+    int screenW, screenH;
+    int resizeW, resizeH;  // 0: the window's first size
+    int winW, winH;        // expected window size
+    int k, rx, ry;         // expected scale and place of the picture
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowPicture : public WindowTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(WindowPicture, ShowsTheRasterThroughThePalettePixelForPixel) {
+    const PictureCase c = GetParam();
+    startServer(c.screenW, c.screenH);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
+    if (c.resizeW > 0) server->resize(window, c.resizeW, c.resizeH);
+    const auto g = server->geometry(window);
+    EXPECT_EQ(g.w, c.winW);
+    EXPECT_EQ(g.h, c.winH);
+    EXPECT_EQ(waitForPicture(false, c.k, c.rx, c.ry), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowPicture,
+    ::testing::Values(PictureCase{"TwiceWhereTheDesktopHasRoom", 1280, 1024, 0, 0, 1280, 960, 2, 0, 0},
+                      PictureCase{"OnceOnASmallDesktop", 1024, 768, 0, 0, 640, 480, 1, 0, 0},
+                      PictureCase{"ResizedBetweenMultiplesOnceCentred", 1280, 1024, 1000, 800, 1000, 800, 1, 180, 160},
+                      PictureCase{"ResizedLargerTwiceCentred", 1600, 1200, 1500, 1000, 1500, 1000, 2, 110, 20}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(WindowTest, APaletteChangeAloneShowsWithoutFurtherDrawing) {
+    startServer(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
+    ASSERT_EQ(waitForPicture(false, 2, 0, 0), "");
+    focus();
+    xdotool({"key", "p"});
+    ASSERT_TRUE(child->waitForLine("key 70", kSoon));
+    // The probe only spins on the clock from here on.
+    EXPECT_EQ(waitForPicture(true, 2, 0, 0), "");
+}
+
+TEST_F(WindowTest, KeysArriveInOrderAsTheirKeyTexts) {
+    startServer(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
+    focus();
+    // Num Lock is off in a fresh Xvfb: the keypad 8 is a cursor key.
+    xdotool({"key", "--delay", "30", "question", "Escape", "Up", "F1", "a", "Return", "KP_Up", "KP_Enter", "F12",
+             "Shift_L", "Control_L", "BackSpace", "Tab", "z"});
+    EXPECT_EQ(keyLinesUntil("key 7a"),
+              (std::vector<std::string>{"key 3f", "key 1b", "key 00 48", "key 00 3b", "key 61", "key 0d", "key 00 48",
+                                        "key 0d", "key 00 86", "key 08", "key 09", "key 7a"}));
+}
+
+// Xvfb has no window manager to carry a fullscreen switch out; what the
+// window asks of one shows that Alt+Enter toggles once per press.
+TEST_F(WindowTest, AltEnterTogglesFullscreenOncePerPressAndQueuesNothing) {
+    startServer(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
+    focus();
+    // A key held this long repeats in this server.
+    xdotool({"keydown", "x", "sleep", "1", "keyup", "x", "key", "z"});
+    const auto held = keyLinesUntil("key 7a");
+    ASSERT_GE(std::count(held.begin(), held.end(), "key 78"), 3);
+    server->watchRootMessages();
+    xdotool({"key", "alt+Return"});
+    EXPECT_EQ(server->fullscreenRequests(Seconds(0.5)), std::vector<long>{1});
+    // Held down long enough to repeat: still one toggle.
+    xdotool({"keydown", "alt+Return", "sleep", "1", "keyup", "alt+Return", "key", "z"});
+    EXPECT_EQ(server->fullscreenRequests(Seconds(0.5)), std::vector<long>{0});
+    EXPECT_EQ(keyLinesUntil("key 7a"), std::vector<std::string>{"key 7a"});
+}
+
+TEST_F(WindowTest, AModifierAloneEndsASleepButQueuesNothing) {
+    startServer(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"sleep", "60"}));
+    focus();
+    xdotool({"key", "Shift_L"});
+    ASSERT_TRUE(child->waitForLine("slept", kSoon, true));
+    xdotool({"key", "z"});
+    EXPECT_EQ(keyLinesUntil("key 7a"), std::vector<std::string>{"key 7a"});
+}
+
+TEST_F(WindowTest, SleepWithoutAKeyTakesItsClockTicks) {
+    startServer(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"sleep", "1"}));
+    auto line = child->readLine(kSoon);
+    ASSERT_TRUE(line.has_value());
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "slept %lf", &seconds), 1) << *line;
+    EXPECT_NEAR(seconds, 18 / (1193180.0 / 65536.0), 0.1);  // 18 ticks
+}
+
+TEST_F(WindowTest, AnUnpacedLoopIsHeldToSixtyFramesASecond) {
+    startServer(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"frames", "90"}));
+    auto line = child->readLine(kSoon);
+    ASSERT_TRUE(line.has_value());
+    double fps = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "fps %lf", &fps), 1) << *line;
+    // Far from a timing measurement: without the limiter it runs thousands.
+    EXPECT_LT(fps, 61.0);
+    EXPECT_GT(fps, 30.0);
+    expectEndsWith(0);
+}
+
+enum class Ending { Close, Term, Int };
+
+struct EndCase {
+    const char* name;
+    std::vector<std::string> args;
+    Ending how;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowEnding : public WindowTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(WindowEnding, EndsWithStatusZeroAndTheWindowGone) {
+    const EndCase c = GetParam();
+    startServer(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(startProbe(c.args));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
+    switch (c.how) {
+        case Ending::Close: server->requestClose(window); break;
+        case Ending::Term: child->signal(SIGTERM); break;
+        case Ending::Int: child->signal(SIGINT); break;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    expectEndsWith(0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+    EXPECT_FALSE(server->exists(window));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, WindowEnding,
+    ::testing::Values(EndCase{"PollingTheClockClosed", {"picture"}, Ending::Close},
+                      EndCase{"PollingTheClockTerminated", {"picture"}, Ending::Term},
+                      EndCase{"InWaitKeyClosed", {"waitkey"}, Ending::Close},
+                      EndCase{"InWaitKeyInterrupted", {"waitkey"}, Ending::Int},
+                      EndCase{"InSleepForAKeyTerminated", {"sleep", "0"}, Ending::Term},
+                      EndCase{"InTimedSleepClosed", {"sleep", "30"}, Ending::Close},
+                      EndCase{"InAnUnpacedLoopTerminated", {"frames", "100000"}, Ending::Term},
+                      EndCase{"WaitingForATonesTurnTerminated", {"tone", "440", "100"}, Ending::Term}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(WindowTest, EndProgramEndsWithStatusZero) {
+    startServer(1024, 768);
+    child = std::make_unique<Child>(std::vector<std::string>{VT_WINDOW_PROBE, "end"}, server->env());
+    expectEndsWith(0);
+}
+
+TEST_F(WindowTest, AFatalErrorClosesTheWindowAndPrintsItsMessage) {
+    startServer(1024, 768);
+    child = std::make_unique<Child>(std::vector<std::string>{VT_WINDOW_PROBE, "fatal"}, server->env());
+    expectEndsWith(1);
+    EXPECT_EQ(child->errors(), "Illegal function call\n");
+    EXPECT_FALSE(server->waitForWindow("Vantorelisas", Seconds(0)).has_value());
+}
+
+struct AudioCase {
+    const char* name;
+    const char* driver;
+};
+
+void PrintTo(const AudioCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowTone : public WindowTest, public ::testing::WithParamInterface<AudioCase> {};
+
+// Two tones of 18.2 ticks: the second call waits for the first to sound
+// (n = 400 steps, 600 steps of the 582.6 Hz tone timer, about 1.03 s).
+TEST_P(WindowTone, ASecondToneWaitsForTheFirst) {
+    const AudioCase c = GetParam();
+    startServer(1024, 768);
+    const std::string file = ::testing::TempDir() + "window_tone_" + std::to_string(getpid()) + ".raw";
+    ASSERT_NO_FATAL_FAILURE(
+        startProbe({"tone", "440", "18.2"}, {{"SDL_AUDIODRIVER", c.driver}, {"SDL_DISKAUDIOFILE", file}}));
+    auto line = child->readLine(kSoon);
+    ASSERT_TRUE(line.has_value());
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "tones %lf", &seconds), 1) << *line;
+    EXPECT_NEAR(seconds, 600 / (1193180.0 / 2048.0), 0.15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the second one sounds out
+    child->signal(SIGTERM);
+    expectEndsWith(0);
+    if (std::string(c.driver) != "disk") return;
+
+    // What the device played: 16-bit mono square waves of 1193180 / 2711 Hz.
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    long sounding = 0, flips = 0;
+    std::int16_t previous = 0;
+    for (auto s : samples) {
+        if (s != 0) ++sounding;
+        if (s != 0 && previous != 0 && (s > 0) != (previous > 0)) ++flips;
+        if (s != 0) previous = s;
+    }
+    const double rate = 44100.0;  // what the probe asks for; the disk driver gives it
+    const double toneSeconds = 2 * 600 / (1193180.0 / 2048.0);
+    EXPECT_NEAR(static_cast<double>(sounding) / rate, toneSeconds, 0.02);
+    EXPECT_NEAR(static_cast<double>(flips), 2 * (1193180.0 / 2711) * toneSeconds, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, WindowTone,
+                         ::testing::Values(AudioCase{"ThroughTheAudioDevice", "disk"},
+                                           AudioCase{"SilentWithoutADevice", "no-such-driver"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// --- without a display ---------------------------------------------------
+
+struct NoDisplayCase {
+    const char* name;
+    const char* program;
+    std::map<std::string, std::string> env;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, OneLineSayingWhyAndStatusOne) {
+    const auto& c = GetParam();
+    auto env = c.env;
+    env.emplace("DISPLAY", "");
+    env.emplace("WAYLAND_DISPLAY", "");
+    Child p({c.program, "picture"}, env);  // the show takes no arguments and ignores them
+    const auto status = p.wait(kStart);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    const std::string& err = p.errors();
+    EXPECT_NE(err.find("cannot open a window"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, NoDisplay,
+    ::testing::Values(NoDisplayCase{"ShowWithoutDisplay", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", ""}}},
+                      NoDisplayCase{"ShowOnTheDummyDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "dummy"}}},
+                      NoDisplayCase{"ShowOnTheOffscreenDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "offscreen"}}},
+                      NoDisplayCase{"ProbeWithoutDisplay", VT_WINDOW_PROBE, {{"SDL_VIDEODRIVER", ""}}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// --- the show itself ---------------------------------------------------------
+
+TEST_F(WindowTest, TheShowOpensItsWindowAndEndsOnAClose) {
+    startServer(1280, 1024);
+    child = std::make_unique<Child>(std::vector<std::string>{VT_SHOW_PROGRAM}, server->env());
+    auto w = server->waitForWindow("Vantorelisas", kStart);
+    ASSERT_TRUE(w.has_value());
+    const auto g = server->geometry(*w);
+    EXPECT_EQ(g.w, 1280);
+    EXPECT_EQ(g.h, 960);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server->requestClose(*w);
+    expectEndsWith(0);
+}
+
+}  // namespace
+}  // namespace vt
