@@ -127,7 +127,6 @@ void runNightFlightScene(Device& d, ShowState& s) {
 
         d.captureBlock(1.0f, 365.0f, 637.0f, 470.0f, std::span<float>(stripBlock));
         d.captureBlock(637.0f, 365.0f, 639.0f, 470.0f, std::span<float>(edgeBlock));
-        d.frameTick();
 
         sceneKey = d.pollKey();
         if (!sceneKey.empty()) chaseOn = 1.0f;
@@ -141,6 +140,7 @@ void runNightFlightScene(Device& d, ShowState& s) {
                 break;
             }
         }
+        d.frameTick();
         if (sceneKey == kEscape || sceneKey == "?") break;
     }
 
