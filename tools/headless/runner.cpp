@@ -101,13 +101,16 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         }
     }
 
-    platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
-        if (recorder) recorder->observe(screen, now);
+    const auto takeShots = [&](const Screen& screen, std::int64_t now) {
         while (nextShot < shots.size() && shots[nextShot].atNanos <= now) {
             writeFileAtomically(shots[nextShot].file, encodeScreenPng(screen));
             trace << "[" << timeText(now) << " s] shot " << shots[nextShot].file.string() << "\n";
             ++nextShot;
         }
+    };
+    platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
+        if (recorder) recorder->observe(screen, now);
+        takeShots(screen, now);
         if (options.untilNanos) return;
         if (platform.pendingKeys() > 0) {
             idleSince.reset();
@@ -139,12 +142,14 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         return 1;  // the recorder, if any, removes its part file as it goes
     };
     int status = 0;
+    bool pictureShown = true;  // until endProgram takes the display away
     try {
         runShow(d, *state, hooks);
         d.closeScreen();
         trace << at() << "the show ended\n";
     } catch (const ProgramEnd& e) {
         if (!d.screen().open) {
+            pictureShown = false;
             trace << at() << "the program ended during " << currentPhase << "\n";
         } else if (options.untilNanos && platform.nowNanos() >= *options.untilNanos) {
             trace << at() << "stopped at --until, during " << currentPhase << "\n";
@@ -166,6 +171,15 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         return outputFailed(e.what());
     }
 
+    // A wait shows its picture unchanged to its end: the shots due in it
+    // (after its last service point) show the picture the run ended with.
+    if (pictureShown) {
+        try {
+            takeShots(d.screen(), platform.nowNanos());
+        } catch (const std::runtime_error& e) {
+            return outputFailed(e.what());
+        }
+    }
     if (recorder) {
         try {
             recorder->finish(platform.nowNanos());
