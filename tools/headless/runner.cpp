@@ -23,6 +23,13 @@ constexpr const char* kName = "vantorelisas-headless";
 // Thrown from the frame observer when the show polls on with no key to come.
 struct IdleStop {};
 
+// "[12.345678 s] ", the start of a trace line.
+std::string stamp(std::int64_t nanos) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "[%.6f s] ", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
+    return buf;
+}
+
 std::string timeText(std::int64_t nanos) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
@@ -104,7 +111,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     const auto takeShots = [&](const Screen& screen, std::int64_t now) {
         while (nextShot < shots.size() && shots[nextShot].atNanos <= now) {
             writeFileAtomically(shots[nextShot].file, encodeScreenPng(screen));
-            trace << "[" << timeText(now) << " s] shot " << shots[nextShot].file.string() << "\n";
+            trace << stamp(now) << "shot " << shots[nextShot].file.string() << "\n";
             ++nextShot;
         }
     };
@@ -125,17 +132,17 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     hooks.seed = options.seed;
     hooks.onPhase = [&](std::string_view phase) {
         currentPhase = phase;
-        trace << "[" << timeText(platform.nowNanos()) << " s] phase " << phase << "\n";
+        trace << stamp(platform.nowNanos()) << "phase " << phase << "\n";
     };
     if (options.dumpDir) {
         hooks.afterPreparation = [&](const ShowState& s) {
             dumpPictures(*options.dumpDir, s, d.screen());
-            trace << "[" << timeText(platform.nowNanos()) << " s] pictures written to "
+            trace << stamp(platform.nowNanos()) << "pictures written to "
                   << options.dumpDir->string() << "\n";
         };
     }
 
-    const auto at = [&] { return "[" + timeText(platform.nowNanos()) + " s] "; };
+    const auto at = [&] { return stamp(platform.nowNanos()); };
     const auto outputFailed = [&](const char* what) {
         trace << kName << ": " << what << "\n";
         d.closeScreen();
