@@ -104,7 +104,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
     if (path.filename().empty()) throw fail("not a file name");
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    std::string temp = (dir / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    // A hidden name next to the file, so the rename stays in one file system.
+    std::string hidden = ".";
+    hidden.append(path.filename().string());
+    hidden.append(".tmp-XXXXXX");
+    std::string temp = (dir / hidden).string();
 
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) throw fail(std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "device/fmath.h"
 #include "platform/png_writer.h"
 #include "show/figure_frames.h"
 #include "show_fixture.h"
@@ -78,6 +79,23 @@ TEST_F(FigureFramesTest, TurnsClockwiseForPositiveAngles) {
     rotateFigure(d, *s, 10.0f);
     EXPECT_GT(s->ptY2[right], 1.7f);
     EXPECT_GT(s->ptX2[right], 9.8f);
+}
+
+// The turn uses the literal -0.0174533 as a single; -pi/180 would give other
+// offsets (the test makes sure it can tell them apart).
+TEST_F(FigureFramesTest, TurnsByTheSingleLiteral) {
+    prepareFigureFrames(d, *s);  // the last turn is -10 degrees
+    const float angle = -10.0f;
+    const float a = angle * -0.0174533f;
+    const float other = angle * static_cast<float>(-3.14159265358979323846 / 180.0);
+    ASSERT_NE(a, other);
+    int differs = 0;
+    for (std::size_t n = 1; n <= 572; ++n) {
+        ASSERT_EQ(s->ptX2[n], s->ptX[n] * fcos(a) + s->ptY[n] * fsin(a)) << n;
+        ASSERT_EQ(s->ptY2[n], s->ptY[n] * fcos(a) - s->ptX[n] * fsin(a)) << n;
+        differs += s->ptX2[n] != s->ptX[n] * fcos(other) + s->ptY[n] * fsin(other);
+    }
+    EXPECT_GT(differs, 0);
 }
 
 // Samples are replotted in order (the later one wins), every one of them,

@@ -185,6 +185,39 @@ TEST_F(ShowUntilTest, EscapeInTheTitleOnlyEndsTheTitle) {
     EXPECT_TRUE(p.displayOpen());
 }
 
+class ShowMidnightTest : public ShowTest {
+protected:
+    ShowMidnightTest() : ShowTest(86400.0 - 12 * 3600.0 + 10.0) {}  // a stall ends 10 s after midnight
+    // Moves the virtual clock to `before` seconds ahead of midnight.
+    void jumpToMidnightLess(double before) { p.setNowSeconds(86400.0 - 12 * 3600.0 - before); }
+};
+
+// The clock falls back to 0 at midnight; the waits measure across it.
+TEST_F(ShowMidnightTest, TheTitleTicksOnAcrossMidnight) {
+    onPhase["title"] = [&] {
+        jumpToMidnightLess(0.5);
+        p.addKey(p.nowSeconds() + 1.0, "k");
+    };
+    onPhase["star-tunnel"] = [&] {
+        EXPECT_NEAR(p.nowSeconds() - (86400.0 - 12 * 3600.0), 0.5, 0.1);
+        EXPECT_GT(s->title.bannerStep, 10);
+        throw ProgramEnd{};
+    };
+    EXPECT_THROW(runShow(d, *s, hooks), ProgramEnd);
+    EXPECT_EQ(names().back(), "star-tunnel");
+}
+
+TEST_F(ShowMidnightTest, ThePauseEndsAcrossMidnight) {
+    keys({{1, "a"}, {3, testing::escapeKey()}});
+    onPhase["pause"] = [&] { jumpToMidnightLess(0.03); };
+    onPhase["night-flight"] = [&] {
+        EXPECT_LT(p.nowSeconds() - (86400.0 - 12 * 3600.0), 0.2);
+        throw ProgramEnd{};
+    };
+    EXPECT_THROW(runShow(d, *s, hooks), ProgramEnd);
+    EXPECT_EQ(names().back(), "night-flight");
+}
+
 // The seed comes from the clock unless the hook gives one.
 TEST(ShowSeed, FromTheClockOrTheHook) {
     struct Stop {};

@@ -23,6 +23,13 @@ constexpr const char* kName = "vantorelisas-headless";
 // Thrown from the frame observer when the show polls on with no key to come.
 struct IdleStop {};
 
+// "[12.345678 s] ", the start of a trace line.
+std::string stamp(std::int64_t nanos) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "[%.6f s] ", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
+    return buf;
+}
+
 std::string timeText(std::int64_t nanos) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
@@ -101,13 +108,16 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         }
     }
 
-    platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
-        if (recorder) recorder->observe(screen, now);
+    const auto takeShots = [&](const Screen& screen, std::int64_t now) {
         while (nextShot < shots.size() && shots[nextShot].atNanos <= now) {
             writeFileAtomically(shots[nextShot].file, encodeScreenPng(screen));
-            trace << "[" << timeText(now) << " s] shot " << shots[nextShot].file.string() << "\n";
+            trace << stamp(now) << "shot " << shots[nextShot].file.string() << "\n";
             ++nextShot;
         }
+    };
+    platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
+        if (recorder) recorder->observe(screen, now);
+        takeShots(screen, now);
         if (options.untilNanos) return;
         if (platform.pendingKeys() > 0) {
             idleSince.reset();
@@ -122,29 +132,31 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     hooks.seed = options.seed;
     hooks.onPhase = [&](std::string_view phase) {
         currentPhase = phase;
-        trace << "[" << timeText(platform.nowNanos()) << " s] phase " << phase << "\n";
+        trace << stamp(platform.nowNanos()) << "phase " << phase << "\n";
     };
     if (options.dumpDir) {
         hooks.afterPreparation = [&](const ShowState& s) {
             dumpPictures(*options.dumpDir, s, d.screen());
-            trace << "[" << timeText(platform.nowNanos()) << " s] pictures written to "
+            trace << stamp(platform.nowNanos()) << "pictures written to "
                   << options.dumpDir->string() << "\n";
         };
     }
 
-    const auto at = [&] { return "[" + timeText(platform.nowNanos()) + " s] "; };
+    const auto at = [&] { return stamp(platform.nowNanos()); };
     const auto outputFailed = [&](const char* what) {
         trace << kName << ": " << what << "\n";
         d.closeScreen();
         return 1;  // the recorder, if any, removes its part file as it goes
     };
     int status = 0;
+    bool pictureShown = true;  // until endProgram takes the display away
     try {
         runShow(d, *state, hooks);
         d.closeScreen();
         trace << at() << "the show ended\n";
     } catch (const ProgramEnd& e) {
         if (!d.screen().open) {
+            pictureShown = false;
             trace << at() << "the program ended during " << currentPhase << "\n";
         } else if (options.untilNanos && platform.nowNanos() >= *options.untilNanos) {
             trace << at() << "stopped at --until, during " << currentPhase << "\n";
@@ -166,16 +178,14 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         return outputFailed(e.what());
     }
 
-    // A wait that ran to the end of the run (the closing pause, say) drew
-    // nothing: shots due during it show the last picture.
-    try {
-        while (nextShot < shots.size() && shots[nextShot].atNanos <= platform.nowNanos()) {
-            writeFileAtomically(shots[nextShot].file, encodeScreenPng(d.screen()));
-            trace << at() << "shot " << shots[nextShot].file.string() << "\n";
-            ++nextShot;
+    // A wait shows its picture unchanged to its end: the shots due in it
+    // (after its last service point) show the picture the run ended with.
+    if (pictureShown) {
+        try {
+            takeShots(d.screen(), platform.nowNanos());
+        } catch (const std::runtime_error& e) {
+            return outputFailed(e.what());
         }
-    } catch (const std::runtime_error& e) {
-        return outputFailed(e.what());
     }
     if (recorder) {
         try {
