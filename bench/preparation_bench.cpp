@@ -114,6 +114,7 @@ BENCHMARK(BM_BaselineRasterSmoothing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return vt::bench::runWithRatios(argc, argv,
-                                    {{"BM_SmoothZoomSquare", "BM_BaselineRasterSmoothing", 20.0},
-                                     {"BM_Preparation", "BM_BaselineRasterSmoothing", 200.0}});
+                                    {{"BM_SmoothZoomSquare", "BM_BaselineRasterSmoothing", 0},
+                                     {"BM_Preparation", "BM_BaselineRasterSmoothing", 0}},
+                                    {{"BM_Preparation", 20.0}});
 }

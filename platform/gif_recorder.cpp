@@ -1,6 +1,7 @@
 #include "platform/gif_recorder.h"
 
 #include <gif_lib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,10 @@ void GifRecorder::finish(std::int64_t endNanos) {
         std::remove(partPath_.c_str());
         throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
     }
+    // The GIF library makes its files private; a recording is an ordinary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(partPath_.c_str(), 0666 & ~mask);
     if (std::rename(partPath_.c_str(), path_.c_str()) != 0) {
         std::remove(partPath_.c_str());
         throw std::runtime_error("cannot write " + path_);
