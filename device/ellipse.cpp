@@ -4,20 +4,16 @@
 #include <cstring>
 
 #include "device/device.h"
+#include "device/raster_rules.h"
 #include "device/fmath.h"
 
 namespace vt {
 
+using raster::attributeOf;
+using raster::attributeOrText;
+using raster::onScreen;
+
 namespace {
-
-// The colour rule of the drawing operations: only the low 8 bits count,
-// 16..255 draw as 15.
-std::uint8_t attributeOf(int colour) {
-    const int low = colour & 0xFF;
-    return static_cast<std::uint8_t>(low > 15 ? 15 : low);
-}
-
-bool onScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
 
 // Nearest integer, ties to even; callers keep v well inside the int range.
 int nearestEven(float v) { return static_cast<int>(std::nearbyint(v)); }
@@ -68,7 +64,7 @@ void Device::drawEllipse(float cx, float cy, float radius, int colour, std::opti
     const int ccx = roundCoordinate(cx), ccy = roundCoordinate(cy);
     screen_.graphicsX = ccx;
     screen_.graphicsY = ccy;
-    const auto attr = static_cast<std::uint8_t>(colour == -1 ? screen_.textColour : attributeOf(colour));
+    const auto attr = attributeOrText(colour, screen_.textColour);
 
     const int r = nearestEven(radius);
     const int r45 = nearestEven(static_cast<float>(r) * kHalfRoot2);
@@ -154,7 +150,7 @@ void Device::floodFill(float x, float y, int paint, int border) {
     screen_.graphicsY = sy;
     if (!onScreen(sx, sy)) return;
 
-    const auto pa = static_cast<std::uint8_t>(paint == -1 ? screen_.textColour : attributeOf(paint));
+    const auto pa = attributeOrText(paint, screen_.textColour);
     const std::uint8_t ba = border == -1 ? pa : attributeOf(border);
     // The show only fills with border = paint, where a painted pixel is a
     // bound. With another border, painted pixels must still stop the fill
