@@ -37,6 +37,11 @@ void HeadlessPlatform::advanceTo(std::int64_t t) {
     if (t > now_) now_ = t;
 }
 
+void HeadlessPlatform::holdUntil(std::int64_t t) {
+    advanceTo(t);
+    if (frameObserver && lastOffered_ && displayOpen_) frameObserver(*lastOffered_, now_);
+}
+
 void HeadlessPlatform::releaseDueKeys() {
     while (!script_.empty() && script_.front().atNanos <= now_) {
         if (!script_.front().text.empty()) queue_.push_back(std::move(script_.front().text));
@@ -54,9 +59,13 @@ void HeadlessPlatform::openDisplay() {
     ++openCount_;
 }
 
-void HeadlessPlatform::closeDisplay() { displayOpen_ = false; }
+void HeadlessPlatform::closeDisplay() {
+    displayOpen_ = false;
+    lastOffered_ = nullptr;
+}
 
 void HeadlessPlatform::offerFrame(const Screen& screen) {
+    lastOffered_ = &screen;
     if (frameObserver) frameObserver(screen, now_);
 }
 
@@ -93,10 +102,10 @@ bool HeadlessPlatform::waitForKeyQueued(double seconds) {
                 advanceTo(options_.untilNanos.value_or(now_));
                 throw ProgramEnd{0};
             }
-            advanceTo(deadline);
+            holdUntil(deadline);
             return false;
         }
-        advanceTo(it->atNanos);
+        holdUntil(it->atNanos);
         releaseDueKeys();
     }
     return true;
@@ -110,17 +119,17 @@ bool HeadlessPlatform::waitForKeyDown(double seconds) {
             advanceTo(options_.untilNanos.value_or(now_));
             throw ProgramEnd{0};
         }
-        advanceTo(*next);
+        holdUntil(*next);
         releaseDueKeys();
         return true;
     }
     const std::int64_t deadline = now_ + static_cast<std::int64_t>(std::llround(seconds * kNanosPerSecond));
     if (next && *next <= deadline) {
-        advanceTo(*next);
+        holdUntil(*next);
         releaseDueKeys();
         return true;
     }
-    advanceTo(deadline);
+    holdUntil(deadline);
     return false;
 }
 
@@ -136,6 +145,8 @@ void HeadlessPlatform::queueTone(double frequencyHz, double seconds) {
 
 void HeadlessPlatform::silenceTones() { toneEnd_ = now_; }
 
-void HeadlessPlatform::waitBriefly(double seconds) { advanceSeconds(seconds); }
+void HeadlessPlatform::waitBriefly(double seconds) {
+    holdUntil(now_ + static_cast<std::int64_t>(std::llround(seconds * kNanosPerSecond)));
+}
 
 }  // namespace vt

@@ -76,6 +76,9 @@ public:
 
 private:
     void advanceTo(std::int64_t t);
+    // A wait that lets time pass to t: the picture last offered stood all the
+    // while, so observers see it at t too.
+    void holdUntil(std::int64_t t);
     void releaseDueKeys();
     std::optional<std::int64_t> nextKeyDownAt() const;
 
@@ -83,6 +86,7 @@ private:
     std::int64_t now_ = 0;
     std::deque<ScriptedKey> script_;  // sorted by time, not yet pressed
     std::deque<KeyText> queue_;       // pressed, not yet read
+    const Screen* lastOffered_ = nullptr;
     bool displayOpen_ = false;
     int openCount_ = 0;
     std::int64_t toneEnd_ = 0;

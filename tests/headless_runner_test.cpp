@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "device/font.h"
 #include "device/screen.h"
+#include "show/credits.h"
 
 extern char** environ;
 
@@ -293,6 +296,78 @@ TEST_F(RunnerTest, UnwritableOutputGivesStatusOneAndLeavesNothing) {
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"plain", "taken.png"})) << c.named;
         EXPECT_TRUE(filesIn(dir / "taken.png").empty());
+    }
+}
+
+// Whether `text` stands in the picture at (row, column) in the colour `rgb`.
+bool textAt(const std::vector<unsigned char>& rgb, int row, int column, const std::string& text,
+            std::array<unsigned char, 3> ink) {
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const auto& glyph = kGlyphs[static_cast<unsigned char>(text[k]) - kFirstGlyph];
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const int x = (column - 1 + static_cast<int>(k)) * 8 + i, y = (row - 1) * 16 + j;
+                const auto* px = &rgb[static_cast<std::size_t>((y * 640 + x) * 3)];
+                const bool set = glyph[static_cast<std::size_t>(j)] & (0x80 >> i);
+                const std::array<unsigned char, 3> want = set ? ink : std::array<unsigned char, 3>{0, 0, 0};
+                if (px[0] != want[0] || px[1] != want[1] || px[2] != want[2]) return false;
+            }
+    }
+    return true;
+}
+
+// Whole shows through the runner, with scripts that take every way through.
+TEST_F(RunnerTest, EndToEndScriptsReachTheClosingLine) {
+    struct Case {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> phases;  // after the preparation
+        double closingShot;               // a moment inside the closing pause
+        double creditsShot;               // a moment the credits page is up (0: none)
+        std::array<unsigned char, 3> creditsInk = {170, 0, 0};  // attribute 4 in the palette of the moment
+    };
+    const std::vector<std::string> plain = {"title", "star-tunnel", "pause", "night-flight", "final-scene", "closing"};
+    const std::vector<Case> cases = {
+        {"every scene by ordinary keys", "2:a 4:a 6:a 9:a 16:Escape", plain, 17, 0},
+        {"? after the title", "2:? 3:x 5:a 7:a 10:a 17:Escape",
+         {"title", "credits", "star-tunnel", "pause", "night-flight", "final-scene", "closing"}, 18, 2.5,
+         {57, 57, 73}},  // still the title's ramp: (14, 14, 18)
+        {"? in the tunnel", "2:a 4:? 5:x 7:a 10:a 17:Escape",
+         {"title", "star-tunnel", "credits", "pause", "night-flight", "final-scene", "closing"}, 18, 4.5},
+        {"? in the night flight", "2:a 4:a 6:? 7:x 10:a 17:Escape", plain, 18, 6.5},
+        {"? in the final scene", "2:a 4:a 6:a 9:a 16:? 17:x", plain, 18, 16.5},
+        {"Escape in each scene", "2:a 4:Escape 6:Escape 8:Escape", plain, 9, 0},
+        {"extended keys", "2:Up 4:F1 6:PageDown 9:Left 16:Escape", plain, 17, 0},
+    };
+    const std::array<unsigned char, 3> lightGrey = {170, 170, 170};
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--seed", "1", "--keys", c.keys, "--shot",
+                                         std::to_string(c.closingShot) + ":closing.png"};
+        if (c.creditsShot > 0) {
+            args.push_back("--shot");
+            args.push_back(std::to_string(c.creditsShot) + ":credits.png");
+        }
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        std::vector<std::string> phases;
+        std::istringstream trace(r.err);
+        for (std::string line; std::getline(trace, line);) {
+            const auto at = line.find("] phase ");
+            if (at == std::string::npos) continue;
+            const std::string phase = line.substr(at + 8);
+            if (phase != "startup" && phase != "preparation" && phase != "figure-frames") phases.push_back(phase);
+        }
+        EXPECT_EQ(phases, c.phases) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find("the show ended"), std::string::npos) << c.name << "\n" << r.err;
+        int w = 0, h = 0;
+        const auto closing = decodeRgb(readFile(dir / "closing.png"), w, h);
+        ASSERT_EQ(closing.size(), 640u * 480u * 3u) << c.name;
+        EXPECT_TRUE(textAt(closing, 28, 22, "Ketvirta dalis is ciklo \"Vantorelisas\"", lightGrey)) << c.name;
+        if (c.creditsShot > 0) {
+            const auto credits = decodeRgb(readFile(dir / "credits.png"), w, h);
+            ASSERT_EQ(credits.size(), 640u * 480u * 3u) << c.name;
+            EXPECT_TRUE(textAt(credits, 1, 1, kCreditLine, c.creditsInk)) << c.name << ": the credits page in attribute 4";
+        }
     }
 }
 
