@@ -6,8 +6,13 @@
 #include <cstring>
 
 #include "device/device.h"
+#include "device/raster_rules.h"
 
 namespace vt {
+
+using raster::attributeOf;
+using raster::attributeOrText;
+using raster::onScreen;
 
 int roundCoordinate(float v) {
     // Ties to even; values past the 16-bit range are clamped (no caller makes them).
@@ -21,14 +26,6 @@ int roundCoordinate(float v) {
 }
 
 namespace {
-
-// The colour rule: only the low 8 bits count, 16..255 draw as 15.
-std::uint8_t attributeOf(int colour) {
-    const int low = colour & 0xFF;
-    return static_cast<std::uint8_t>(low > 15 ? 15 : low);
-}
-
-bool onScreen(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
 
 int outcode(int x, int y) {
     int code = 0;
@@ -75,7 +72,7 @@ void Device::drawLine(float x1, float y1, float x2, float y2, int colour) {
     const int bx = roundCoordinate(x2), by = roundCoordinate(y2);
     screen_.graphicsX = bx;
     screen_.graphicsY = by;
-    plotLine(ax, ay, bx, by, colour == -1 ? screen_.textColour : attributeOf(colour));
+    plotLine(ax, ay, bx, by, attributeOrText(colour, screen_.textColour));
 }
 
 void Device::drawLineTo(float x2, float y2, int colour) {
@@ -84,7 +81,7 @@ void Device::drawLineTo(float x2, float y2, int colour) {
     const int ax = screen_.graphicsX, ay = screen_.graphicsY;
     screen_.graphicsX = bx;
     screen_.graphicsY = by;
-    plotLine(ax, ay, bx, by, colour == -1 ? screen_.textColour : attributeOf(colour));
+    plotLine(ax, ay, bx, by, attributeOrText(colour, screen_.textColour));
 }
 
 void Device::plotLine(int ax, int ay, int bx, int by, int attribute) {
@@ -167,7 +164,7 @@ void Device::fillBox(float x1, float y1, float x2, float y2, int colour) {
     if (right < 0 || left > kScreenWidth - 1 || bottom < 0 || top > kScreenHeight - 1) return;
     const int l = std::max(left, 0), r = std::min(right, kScreenWidth - 1);
     const int t = std::max(top, 0), b = std::min(bottom, kScreenHeight - 1);
-    const auto a = static_cast<std::uint8_t>(colour == -1 ? screen_.textColour : attributeOf(colour));
+    const auto a = attributeOrText(colour, screen_.textColour);
     if (l == 0 && r == kScreenWidth - 1) {
         std::memset(&screen_.at(0, t), a, static_cast<std::size_t>(kScreenWidth) * static_cast<std::size_t>(b - t + 1));
     } else {

@@ -83,7 +83,6 @@ private:
     std::int64_t now_ = 0;
     std::deque<ScriptedKey> script_;  // sorted by time, not yet pressed
     std::deque<KeyText> queue_;       // pressed, not yet read
-    std::int64_t lastKeyDownSeen_ = -1;
     bool displayOpen_ = false;
     int openCount_ = 0;
     std::int64_t toneEnd_ = 0;

@@ -242,3 +242,27 @@ TEST(Headless, WaitingForAKeyThatNeverComesEndsTheRun) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+TEST(ServicePoints, APictureHeldByABusyWaitIsOfferedThroughoutTheWait) {
+    HeadlessPlatform p;
+    Device d(p);
+    d.setMode();
+    std::vector<std::int64_t> offeredAt;
+    p.frameObserver = [&](const Screen&, std::int64_t now) { offeredAt.push_back(now); };
+    d.fillBox(0, 0, 10, 10, 4);
+    const float start = d.clockSeconds();
+    while (!(d.secondsSince(start) > 0.1f)) {
+    }
+    ASSERT_GT(offeredAt.size(), 100u);
+    EXPECT_GT(offeredAt.back() - offeredAt.front(), 90'000'000) << "offers span the wait";
+    offeredAt.clear();
+    d.frameTick();
+    ASSERT_EQ(offeredAt.size(), 2u) << "a frame is offered as its wait begins and as it ends";
+    EXPECT_EQ(offeredAt[1] - offeredAt[0], kNanosPerSecond / 60);
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,336 @@
+// Row kernels of the image blocks. Each vector kernel does the leading part
+// of a row it has whole chunks for and hands the rest on to the narrower one;
+// the portable kernel always finishes the row, including the partial last
+// plane byte.
+#include "device/image_block_rows.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VT_BLOCK_X86 1
+#endif
+
+namespace vt::block_rows {
+
+static_assert(std::endian::native == std::endian::little, "pixel words assume byte i = pixel i");
+
+namespace {
+
+constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
+
+// Plane byte -> eight pixel bytes holding its bits in bit 0, bit 7 first.
+constexpr std::array<std::uint64_t, 256> makeSpreadTable() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) {
+        std::uint64_t w = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (v & (0x80u >> i)) w |= std::uint64_t{1} << (8 * i);
+        t[v] = w;
+    }
+    return t;
+}
+constexpr std::array<std::uint64_t, 256> kSpread = makeSpreadTable();
+
+template <PutAction A>
+std::uint64_t combineWord(std::uint64_t o, std::uint64_t n) {
+    if constexpr (A == PutAction::Or) return o | n;
+    if constexpr (A == PutAction::And) return o & n;
+    if constexpr (A == PutAction::InverseCopy) return n ^ 0x0F0F0F0F0F0F0F0Full;
+    if constexpr (A == PutAction::Copy) return n;
+    if constexpr (A == PutAction::Xor) return o ^ n;
+}
+
+// --- portable: eight pixels in a 64-bit word --------------------------------
+
+// Bit `plane` of eight pixel bytes, pixel 0 in bit 7. The multiply moves bit
+// 8i to bit 63 - i with no two partial products meeting.
+inline unsigned char packPlane(std::uint64_t eight, int plane) {
+    return static_cast<unsigned char>((((eight >> plane) & kLowBits) * 0x8040201008040201ull) >> 56);
+}
+
+void packPortable(std::size_t g, const std::uint8_t* src, int w, unsigned char* dst, std::size_t bpp) {
+    const std::size_t whole = static_cast<std::size_t>(w) / 8;
+    for (; g < whole; ++g) {
+        std::uint64_t v;
+        std::memcpy(&v, src + 8 * g, 8);
+        for (std::size_t p = 0; p < 4; ++p) dst[p * bpp + g] = packPlane(v, static_cast<int>(p));
+    }
+    if (const std::size_t rest = static_cast<std::size_t>(w) % 8; rest != 0) {
+        std::uint64_t v = 0;  // the missing pixels pack as the zero bits past the row
+        std::memcpy(&v, src + 8 * whole, rest);
+        for (std::size_t p = 0; p < 4; ++p) dst[p * bpp + whole] = packPlane(v, static_cast<int>(p));
+    }
+}
+
+inline std::uint64_t unpackGroup(const unsigned char* planes, std::size_t bpp, std::size_t g) {
+    return kSpread[planes[g]] | (kSpread[planes[bpp + g]] << 1) | (kSpread[planes[2 * bpp + g]] << 2) |
+           (kSpread[planes[3 * bpp + g]] << 3);
+}
+
+template <PutAction A>
+void putPortable(std::size_t g, const unsigned char* planes, int w, std::uint8_t* dst, std::size_t bpp) {
+    const std::size_t whole = static_cast<std::size_t>(w) / 8;
+    for (; g < whole; ++g) {
+        std::uint64_t old;
+        std::memcpy(&old, dst + 8 * g, 8);
+        const std::uint64_t v = combineWord<A>(old, unpackGroup(planes, bpp, g));
+        std::memcpy(dst + 8 * g, &v, 8);
+    }
+    if (const std::size_t rest = static_cast<std::size_t>(w) % 8; rest != 0) {
+        std::uint64_t old = 0;
+        std::memcpy(&old, dst + 8 * whole, rest);
+        const std::uint64_t v = combineWord<A>(old, unpackGroup(planes, bpp, whole));
+        std::memcpy(dst + 8 * whole, &v, rest);
+    }
+}
+
+#if defined(VT_BLOCK_X86)
+
+// --- SSE2: sixteen pixels in a vector ---------------------------------------
+
+template <PutAction A>
+__m128i combine128(__m128i o, __m128i n) {
+    if constexpr (A == PutAction::Or) return _mm_or_si128(o, n);
+    if constexpr (A == PutAction::And) return _mm_and_si128(o, n);
+    if constexpr (A == PutAction::InverseCopy) return _mm_xor_si128(n, _mm_set1_epi8(15));
+    if constexpr (A == PutAction::Copy) return n;
+    if constexpr (A == PutAction::Xor) return _mm_xor_si128(o, n);
+}
+
+// Reverses the bytes of each half, so that the leftmost pixel of eight lands
+// in bit 7 of its movemask byte.
+inline __m128i reverseHalves(__m128i v) {
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+// Thirty-two pixels to 32 bits of each plane. The second sixteen go into the
+// high nibbles of the first sixteen's bytes, so that one movemask per bit of
+// the byte, with paddb doubling the bytes in between, reads all eight.
+struct ThirtyTwoPacked {
+    std::uint32_t plane[4];
+};
+inline ThirtyTwoPacked packThirtyTwo(const std::uint8_t* src) {
+    const __m128i low4 = _mm_set1_epi8(15);
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), low4);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), low4);
+    __m128i v = reverseHalves(_mm_or_si128(a, _mm_slli_epi16(b, 4)));
+    std::uint32_t m[8];  // m[k]: bit 7 - k of every byte
+    for (int k = 0; k < 8; ++k) {
+        m[k] = static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+        v = _mm_add_epi8(v, v);
+    }
+    return {{m[7] | (m[3] << 16), m[6] | (m[2] << 16), m[5] | (m[1] << 16), m[4] | (m[0] << 16)}};
+}
+
+std::size_t packSse2(std::size_t g, const std::uint8_t* src, std::size_t whole, unsigned char* dst, std::size_t bpp) {
+    for (; g + 8 <= whole; g += 8) {
+        const ThirtyTwoPacked s0 = packThirtyTwo(src + 8 * g);
+        const ThirtyTwoPacked s1 = packThirtyTwo(src + 8 * g + 32);
+        for (std::size_t p = 0; p < 4; ++p) {
+            const std::uint64_t bits = s0.plane[p] | (static_cast<std::uint64_t>(s1.plane[p]) << 32);
+            std::memcpy(dst + p * bpp + g, &bits, 8);
+        }
+    }
+    for (; g + 4 <= whole; g += 4) {
+        const ThirtyTwoPacked s0 = packThirtyTwo(src + 8 * g);
+        for (std::size_t p = 0; p < 4; ++p) std::memcpy(dst + p * bpp + g, &s0.plane[p], 4);
+    }
+    return g;
+}
+
+// Sixteen pixel bytes from x = the four planes' two bytes each, every byte
+// doubled: P0a P0a P0b P0b P1a P1a ... P3b P3b. Each plane byte is spread
+// over the eight pixels it covers and every pixel tests its own bit.
+inline __m128i unpackSixteen(__m128i x) {
+    const __m128i bit = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i planes01 = _mm_unpacklo_epi16(x, x);
+    const __m128i planes23 = _mm_unpackhi_epi16(x, x);
+    const __m128i p0 = _mm_unpacklo_epi32(planes01, planes01), p1 = _mm_unpackhi_epi32(planes01, planes01);
+    const __m128i p2 = _mm_unpacklo_epi32(planes23, planes23), p3 = _mm_unpackhi_epi32(planes23, planes23);
+    const __m128i b0 = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(p0, bit), bit), _mm_set1_epi8(1));
+    const __m128i b1 = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(p1, bit), bit), _mm_set1_epi8(2));
+    const __m128i b2 = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(p2, bit), bit), _mm_set1_epi8(4));
+    const __m128i b3 = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(p3, bit), bit), _mm_set1_epi8(8));
+    return _mm_or_si128(_mm_or_si128(b0, b1), _mm_or_si128(b2, b3));
+}
+
+template <PutAction A>
+void putSixteen(std::uint8_t* dst, __m128i n) {
+    auto* d = reinterpret_cast<__m128i*>(dst);
+    if constexpr (A == PutAction::Copy || A == PutAction::InverseCopy)
+        _mm_storeu_si128(d, combine128<A>(n, n));
+    else
+        _mm_storeu_si128(d, combine128<A>(_mm_loadu_si128(d), n));
+}
+
+template <PutAction A>
+std::size_t putSse2(std::size_t g, const unsigned char* planes, std::size_t whole, std::uint8_t* dst, std::size_t bpp) {
+    // 64 pixels: eight bytes of each plane, interleaved so that each half
+    // vector holds the four planes' two bytes of sixteen pixels.
+    for (; g + 8 <= whole; g += 8) {
+        const auto load8 = [](const unsigned char* q) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)); };
+        const __m128i a = _mm_unpacklo_epi16(load8(planes + g), load8(planes + bpp + g));
+        const __m128i b = _mm_unpacklo_epi16(load8(planes + 2 * bpp + g), load8(planes + 3 * bpp + g));
+        const __m128i first = _mm_unpacklo_epi32(a, b);   // pixels 0..15 and 16..31
+        const __m128i second = _mm_unpackhi_epi32(a, b);  // pixels 32..47 and 48..63
+        putSixteen<A>(dst + 8 * g, unpackSixteen(_mm_unpacklo_epi8(first, first)));
+        putSixteen<A>(dst + 8 * g + 16, unpackSixteen(_mm_unpackhi_epi8(first, first)));
+        putSixteen<A>(dst + 8 * g + 32, unpackSixteen(_mm_unpacklo_epi8(second, second)));
+        putSixteen<A>(dst + 8 * g + 48, unpackSixteen(_mm_unpackhi_epi8(second, second)));
+    }
+    for (; g + 2 <= whole; g += 2) {
+        std::uint16_t q[4];
+        for (std::size_t p = 0; p < 4; ++p) std::memcpy(&q[p], planes + p * bpp + g, 2);
+        const __m128i four = _mm_setr_epi16(static_cast<short>(q[0]), static_cast<short>(q[1]), static_cast<short>(q[2]),
+                                            static_cast<short>(q[3]), 0, 0, 0, 0);
+        putSixteen<A>(dst + 8 * g, unpackSixteen(_mm_unpacklo_epi8(four, four)));
+    }
+    return g;
+}
+
+// --- AVX2: 64 pixels at a time ----------------------------------------------
+
+__attribute__((target("avx2"))) std::size_t packAvx2(const std::uint8_t* src, std::size_t whole, unsigned char* dst,
+                                                     std::size_t bpp) {
+    const __m256i low4 = _mm256_set1_epi8(15);
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,  //
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    std::size_t g = 0;
+    for (; g + 8 <= whole; g += 8) {
+        // Pixels 32..63 in the high nibbles of pixels 0..31; each group of
+        // eight bytes reversed so that its leftmost pixel reads into bit 7.
+        const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g)), low4);
+        const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g + 32)), low4);
+        __m256i v = _mm256_shuffle_epi8(_mm256_or_si256(a, _mm256_slli_epi16(b, 4)), reverse);
+        std::uint32_t m[8];  // m[k]: bit 7 - k of every byte
+        for (int k = 0; k < 8; ++k) {
+            m[k] = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+            v = _mm256_add_epi8(v, v);
+        }
+        for (std::size_t p = 0; p < 4; ++p) {
+            const std::uint64_t bits = m[7 - p] | (static_cast<std::uint64_t>(m[3 - p]) << 32);
+            std::memcpy(dst + p * bpp + g, &bits, 8);
+        }
+    }
+    return g;
+}
+
+template <PutAction A>
+__attribute__((target("avx2"))) std::size_t putAvx2(const unsigned char* planes, std::size_t whole, std::uint8_t* dst,
+                                                    std::size_t bpp) {
+    const __m256i bit = _mm256_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1,  //
+                                         -128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    // Byte i of 32 pixels reads plane p's byte for pixels i / 8, at 4p + i / 8.
+    const __m256i sel0 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,  //
+                                          2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i sel1 = _mm256_add_epi8(sel0, _mm256_set1_epi8(4));
+    const __m256i sel2 = _mm256_add_epi8(sel0, _mm256_set1_epi8(8));
+    const __m256i sel3 = _mm256_add_epi8(sel0, _mm256_set1_epi8(12));
+    // 32 pixels from s = four bytes of each plane, plane by plane, in both lanes.
+    const auto thirtyTwo = [&](__m128i planeBytes, std::uint8_t* out) __attribute__((target("avx2"))) {
+        const __m256i s = _mm256_broadcastsi128_si256(planeBytes);
+        const __m256i b0 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(s, sel0), bit), bit), _mm256_set1_epi8(1));
+        const __m256i b1 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(s, sel1), bit), bit), _mm256_set1_epi8(2));
+        const __m256i b2 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(s, sel2), bit), bit), _mm256_set1_epi8(4));
+        const __m256i b3 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(s, sel3), bit), bit), _mm256_set1_epi8(8));
+        const __m256i n = _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3));
+        auto* d = reinterpret_cast<__m256i*>(out);
+        if constexpr (A == PutAction::Copy) {
+            _mm256_storeu_si256(d, n);
+        } else if constexpr (A == PutAction::InverseCopy) {
+            _mm256_storeu_si256(d, _mm256_xor_si256(n, _mm256_set1_epi8(15)));
+        } else {
+            const __m256i o = _mm256_loadu_si256(d);
+            if constexpr (A == PutAction::Or) _mm256_storeu_si256(d, _mm256_or_si256(o, n));
+            if constexpr (A == PutAction::And) _mm256_storeu_si256(d, _mm256_and_si256(o, n));
+            if constexpr (A == PutAction::Xor) _mm256_storeu_si256(d, _mm256_xor_si256(o, n));
+        }
+    };
+    std::size_t g = 0;
+    for (; g + 8 <= whole; g += 8) {
+        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + g));
+        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + bpp + g));
+        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 2 * bpp + g));
+        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 3 * bpp + g));
+        const __m128i a = _mm_unpacklo_epi32(q0, q1);
+        const __m128i b = _mm_unpacklo_epi32(q2, q3);
+        thirtyTwo(_mm_unpacklo_epi64(a, b), dst + 8 * g);
+        thirtyTwo(_mm_unpackhi_epi64(a, b), dst + 8 * g + 32);
+    }
+    if (g + 4 <= whole) {
+        std::int32_t q[4];
+        for (std::size_t p = 0; p < 4; ++p) std::memcpy(&q[p], planes + p * bpp + g, 4);
+        thirtyTwo(_mm_setr_epi32(q[0], q[1], q[2], q[3]), dst + 8 * g);
+        g += 4;
+    }
+    return g;
+}
+
+#endif  // VT_BLOCK_X86
+
+template <PutAction A>
+void putRow(Kernel kernel, const unsigned char* planes, int w, std::uint8_t* dst) {
+    const std::size_t bpp = bytesPerPlane(w);
+    std::size_t g = 0;
+#if defined(VT_BLOCK_X86)
+    const std::size_t whole = static_cast<std::size_t>(w) / 8;
+    if (kernel == Kernel::Avx2) g = putAvx2<A>(planes, whole, dst, bpp);
+    if (kernel != Kernel::Portable) g = putSse2<A>(g, planes, whole, dst, bpp);
+#else
+    (void)kernel;
+#endif
+    putPortable<A>(g, planes, w, dst, bpp);
+}
+
+}  // namespace
+
+bool available(Kernel kernel) {
+    switch (kernel) {
+        case Kernel::Portable: return true;
+#if defined(VT_BLOCK_X86)
+        case Kernel::Sse2: return true;  // part of every x86-64
+        case Kernel::Avx2: return __builtin_cpu_supports("avx2");
+#endif
+        default: return false;
+    }
+}
+
+Kernel best() {
+    if (available(Kernel::Avx2)) return Kernel::Avx2;
+    if (available(Kernel::Sse2)) return Kernel::Sse2;
+    return Kernel::Portable;
+}
+
+void pack(Kernel kernel, const std::uint8_t* src, int w, unsigned char* dst) {
+    const std::size_t bpp = bytesPerPlane(w);
+    std::size_t g = 0;
+#if defined(VT_BLOCK_X86)
+    const std::size_t whole = static_cast<std::size_t>(w) / 8;
+    if (kernel == Kernel::Avx2) g = packAvx2(src, whole, dst, bpp);
+    if (kernel != Kernel::Portable) g = packSse2(g, src, whole, dst, bpp);
+#else
+    (void)kernel;
+#endif
+    packPortable(g, src, w, dst, bpp);
+}
+
+void put(Kernel kernel, PutAction action, const unsigned char* planes, int w, std::uint8_t* dst) {
+    switch (action) {
+        case PutAction::Or: putRow<PutAction::Or>(kernel, planes, w, dst); break;
+        case PutAction::And: putRow<PutAction::And>(kernel, planes, w, dst); break;
+        case PutAction::InverseCopy: putRow<PutAction::InverseCopy>(kernel, planes, w, dst); break;
+        case PutAction::Copy: putRow<PutAction::Copy>(kernel, planes, w, dst); break;
+        case PutAction::Xor: putRow<PutAction::Xor>(kernel, planes, w, dst); break;
+    }
+}
+
+}  // namespace vt::block_rows

@@ -1,0 +1,154 @@
+#include "platform/gif_recorder.h"
+
+#include <gif_lib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace vt {
+
+namespace {
+
+GifFileType* asGif(void* p) { return static_cast<GifFileType*>(p); }
+
+ColorMapObject* makeColourMap(const Palette& palette) {
+    GifColorType colours[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        colours[i] = {to8Bit(palette[i].r), to8Bit(palette[i].g), to8Bit(palette[i].b)};
+    return GifMakeMapObject(16, colours);
+}
+
+void check(int result, const std::string& what) {
+    if (result == GIF_ERROR) throw std::runtime_error("cannot write the recording: " + what);
+}
+
+std::int64_t centis(std::int64_t nanos) { return (nanos + 5'000'000) / 10'000'000; }
+
+}  // namespace
+
+GifRecorder::GifRecorder(std::string path, int framesPerSecond)
+    : path_(std::move(path)), partPath_(path_ + ".part"),
+      frameNanos_(1'000'000'000 / std::max(1, framesPerSecond)), shown_(std::make_unique<Frame>()),
+      pending_(std::make_unique<Frame>()) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(partPath_.c_str(), false, &error);
+    if (!gif) throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+    gif_ = gif;
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = makeColourMap(defaultPalette());
+    const int put = EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, map);
+    GifFreeMapObject(map);
+    check(put, "screen");
+    // Loop forever, as shared pictures of a show do.
+    const unsigned char netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    const unsigned char loop[] = {1, 0, 0};
+    check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop");
+    check(EGifPutExtensionBlock(gif, sizeof netscape, netscape), "loop");
+    check(EGifPutExtensionBlock(gif, sizeof loop, loop), "loop");
+    check(EGifPutExtensionTrailer(gif), "loop");
+}
+
+GifRecorder::~GifRecorder() {
+    if (gif_) {
+        int error = 0;
+        EGifCloseFile(asGif(gif_), &error);
+        std::remove(partPath_.c_str());
+    }
+}
+
+void GifRecorder::observe(const Screen& screen, std::int64_t nanos) {
+    if (finished_ || nanos < nextSample_) return;
+    // The next sample is due at the next frame boundary after this one.
+    nextSample_ = (nanos / frameNanos_ + 1) * frameNanos_;
+    // An unchanged picture is not a new frame: the one waiting lasts longer.
+    if (havePending_ && pending_->pixels == screen.pixels && pending_->palette == screen.palette) return;
+    if (havePending_) writePending(nanos);
+    pending_->pixels = screen.pixels;
+    pending_->palette = screen.palette;
+    pending_->nanos = nanos;
+    havePending_ = true;
+}
+
+void GifRecorder::writePending(std::int64_t untilNanos) {
+    GifFileType* gif = asGif(gif_);
+    const Frame& f = *pending_;
+    const std::int64_t endCentis = centis(untilNanos);
+    const bool samePalette = haveShown_ && shown_->palette == f.palette;
+
+    // The rectangle that changed; the whole screen when the colours did.
+    int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+    if (samePalette) {
+        left = kScreenWidth;
+        right = -1;
+        top = kScreenHeight;
+        bottom = -1;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const auto* a = &f.pixels[static_cast<std::size_t>(y * kScreenWidth)];
+            const auto* b = &shown_->pixels[static_cast<std::size_t>(y * kScreenWidth)];
+            if (std::equal(a, a + kScreenWidth, b)) continue;
+            top = std::min(top, y);
+            bottom = y;
+            int l = 0;
+            while (a[l] == b[l]) ++l;
+            int r = kScreenWidth - 1;
+            while (a[r] == b[r]) --r;
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        if (right < 0) left = right = top = bottom = 0;  // keeps the delay; one pixel, unchanged
+    }
+
+    // The frame lasts until the next different picture was sampled.
+    const std::int64_t startCentis = centis(f.nanos);
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    gcb.DelayTime = static_cast<int>(std::clamp<std::int64_t>(endCentis - startCentis, 0, 65535));
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext), "frame delay");
+
+    ColorMapObject* map = makeColourMap(f.palette);
+    const int w = right - left + 1, h = bottom - top + 1;
+    const int put = EGifPutImageDesc(gif, left, top, w, h, false, map);
+    GifFreeMapObject(map);
+    check(put, "frame");
+    std::vector<GifPixelType> line(static_cast<std::size_t>(w));
+    for (int y = top; y <= bottom; ++y) {
+        const auto* src = &f.pixels[static_cast<std::size_t>(y * kScreenWidth + left)];
+        std::copy(src, src + w, line.begin());
+        check(EGifPutLine(gif, line.data(), w), "frame");
+    }
+    std::swap(shown_, pending_);
+    haveShown_ = true;
+    havePending_ = false;
+    writtenCentis_ = endCentis;
+    ++framesWritten_;
+}
+
+void GifRecorder::finish(std::int64_t endNanos) {
+    if (finished_) return;
+    finished_ = true;
+    if (havePending_) writePending(std::max(endNanos, pending_->nanos + 10'000'000));
+    int error = 0;
+    GifFileType* gif = asGif(gif_);
+    gif_ = nullptr;
+    if (EGifCloseFile(gif, &error) == GIF_ERROR) {
+        std::remove(partPath_.c_str());
+        throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+    }
+    // The GIF library makes its files private; a recording is an ordinary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(partPath_.c_str(), 0666 & ~mask);
+    if (std::rename(partPath_.c_str(), path_.c_str()) != 0) {
+        std::remove(partPath_.c_str());
+        throw std::runtime_error("cannot write " + path_);
+    }
+}
+
+}  // namespace vt

@@ -1,0 +1,177 @@
+// PNG output through libpng, encoded in memory and then written in one go.
+#include "platform/png_writer.h"
+
+#include "device/device.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace vt {
+
+namespace {
+
+struct PngSink {
+    std::vector<std::uint8_t>* out;
+    char error[256];
+};
+
+void sinkWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->out->insert(sink->out->end(), data, data + length);
+}
+
+void sinkFlush(png_structp) {}
+
+void sinkError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->error, sizeof sink->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void sinkWarning(png_structp, png_const_charp) {}
+
+// Only plain data lives in this frame: libpng leaves it by longjmp on error.
+bool encodeInto(PngSink* sink, int width, int height, png_bytepp rows, const png_color* colours) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, sinkError, sinkWarning);
+    if (png == nullptr) {
+        std::snprintf(sink->error, sizeof sink->error, "libpng could not start");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(sink->error, sizeof sink->error, "libpng could not start");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, sink, sinkWrite, sinkFlush);
+    // Fixed settings and no time stamp: the same picture gives the same bytes.
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, colours, 16);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> attributes,
+                                    const Palette& palette) {
+    if (width < 1 || height < 1 || attributes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        throw std::invalid_argument("encodePng: the attributes do not match the picture size");
+    }
+    png_color colours[16];
+    for (std::size_t i = 0; i < 16; ++i) {
+        colours[i] = {to8Bit(palette[i].r), to8Bit(palette[i].g), to8Bit(palette[i].b)};
+    }
+    std::vector<std::uint8_t> pixels(attributes.begin(), attributes.end());
+    for (auto& p : pixels) p &= 0x0F;
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * static_cast<std::size_t>(width);
+
+    std::vector<std::uint8_t> out;
+    PngSink sink{&out, {}};
+    if (!encodeInto(&sink, width, height, rows.data(), colours)) {
+        throw std::runtime_error(std::string("PNG encoding failed: ") + sink.error);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> encodeScreenPng(const Screen& screen) { return encodeScreenPng(screen, screen.palette); }
+
+std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette) {
+    return encodePng(kScreenWidth, kScreenHeight, screen.pixels, palette);
+}
+
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    const auto fail = [&path](const std::string& why) -> OutputError {
+        return OutputError("cannot write " + path.string() + ": " + why);
+    };
+    if (path.filename().empty()) throw fail("not a file name");
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    // A hidden name next to the file, so the rename stays in one file system.
+    std::string hidden = ".";
+    hidden.append(path.filename().string());
+    hidden.append(".tmp-XXXXXX");
+    std::string temp = (dir / hidden).string();
+
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) throw fail(std::strerror(errno));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    int err = ok ? 0 : errno;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            err = errno;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw fail(std::strerror(err));
+    }
+}
+
+std::span<const std::uint8_t> blockBytesOf(std::span<const float> store) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(store.data());
+    const std::size_t available = store.size() * sizeof(float);
+    if (available < 4) throw std::invalid_argument("image block store too short for its header");
+    const int w = bytes[0] | (bytes[1] << 8);
+    const int h = bytes[2] | (bytes[3] << 8);
+    const std::size_t size = blockBytes(w, h);
+    if (w < 1 || h < 1 || size > available) throw std::invalid_argument("image block store shorter than its block");
+    return {bytes, size};
+}
+
+BlockPicture unpackBlock(std::span<const float> store) {
+    const auto bytes = blockBytesOf(store);
+    BlockPicture pic;
+    pic.width = bytes[0] | (bytes[1] << 8);
+    pic.height = bytes[2] | (bytes[3] << 8);
+    const std::size_t rowBytes = static_cast<std::size_t>((pic.width + 7) / 8);
+    pic.attributes.assign(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height), 0);
+    for (int y = 0; y < pic.height; ++y) {
+        const std::uint8_t* row = bytes.data() + 4 + static_cast<std::size_t>(y) * 4 * rowBytes;
+        for (int x = 0; x < pic.width; ++x) {
+            const std::size_t byte = static_cast<std::size_t>(x / 8);
+            const unsigned bit = 0x80u >> (x % 8);
+            std::uint8_t attr = 0;
+            for (std::size_t plane = 0; plane < 4; ++plane) {
+                if (row[plane * rowBytes + byte] & bit) attr = static_cast<std::uint8_t>(attr | (1u << plane));
+            }
+            pic.attributes[static_cast<std::size_t>(y) * static_cast<std::size_t>(pic.width) + static_cast<std::size_t>(x)] = attr;
+        }
+    }
+    return pic;
+}
+
+}  // namespace vt

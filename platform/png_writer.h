@@ -1,0 +1,45 @@
+#pragma once
+// PNG pictures of the screen and of image blocks, and the all-or-nothing file
+// writing the tools use: every file is written to a temporary name in the same
+// directory and renamed into place, so a failed write leaves nothing behind.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "device/screen.h"
+
+namespace vt {
+
+// A file could not be written; what() names the file and the reason.
+class OutputError : public std::runtime_error {
+public:
+    explicit OutputError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Attributes (0..15, row-major) as an 8-bit indexed PNG whose 16 colours are
+// `palette` with each channel v shown as round(v * 255 / 63).
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> attributes,
+                                    const Palette& palette);
+
+// The whole screen in the given palette (its own palette unless told otherwise).
+std::vector<std::uint8_t> encodeScreenPng(const Screen& screen);
+std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette);
+
+// Writes `bytes` to `path` atomically. Throws OutputError.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// An image block as stored (little-endian w, h, then four bit planes per row),
+// unpacked to one attribute per pixel.
+struct BlockPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> attributes;  // row-major
+};
+// The block's bytes: 4 + 4 * ceil(w / 8) * h of them. Throws std::invalid_argument
+// when the store is shorter than its header says.
+std::span<const std::uint8_t> blockBytesOf(std::span<const float> store);
+BlockPicture unpackBlock(std::span<const float> store);
+
+}  // namespace vt
