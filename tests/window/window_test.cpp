@@ -375,7 +375,9 @@ TEST_P(NoDisplay, OneLineSayingWhyAndStatusOne) {
     auto env = c.env;
     env.emplace("DISPLAY", "");
     env.emplace("WAYLAND_DISPLAY", "");
-    Child p({c.program, "picture"}, env);  // the show takes no arguments and ignores them
+    std::vector<std::string> args{c.program};
+    if (std::string(c.program) == VT_WINDOW_PROBE) args.push_back("picture");  // the show takes none
+    Child p(args, env);
     const auto status = p.wait(kStart);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
