@@ -373,6 +373,7 @@ class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 TEST_P(NoDisplay, OneLineSayingWhyAndStatusOne) {
     const auto& c = GetParam();
     auto env = c.env;
+    env.merge(xtest::programEnv());
     env.emplace("DISPLAY", "");
     env.emplace("WAYLAND_DISPLAY", "");
     std::vector<std::string> args{c.program};
