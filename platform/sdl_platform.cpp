@@ -10,12 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include <SDL_syswm.h>
 
 #include "device/fatal.h"
+#include "platform/png_writer.h"
 
 namespace vt {
 
@@ -326,7 +330,10 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     }
     switch (e.type) {
         case SDL_QUIT: requestQuit(); break;
-        case SDL_KEYDOWN: translator_.keyDown(e.key, keys); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && e.key.repeat == 0) savePicture();
+            translator_.keyDown(e.key, keys);
+            break;
         case SDL_KEYUP: translator_.keyUp(e.key); break;
         case SDL_TEXTINPUT: translator_.textInput(e.text, keys); break;
         case SDL_WINDOWEVENT:
@@ -378,6 +385,35 @@ void SdlPlatform::requestQuit() {
     }
     keyCv_.notify_all();
     pushWake();
+}
+
+void SdlPlatform::savePicture() {
+    // The picture as the window shows it, into the pictures folder.
+    if (!haveFrame_) return;
+    namespace fs = std::filesystem;
+    fs::path dir;
+    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures != nullptr && *pictures != '\0') {
+        dir = pictures;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        dir = fs::path(home) / "Pictures";
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) dir = home;
+    } else {
+        dir = ".";
+    }
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    fs::path path = dir / (std::string("vantorelisas-") + stamp + ".png");
+    for (int n = 2; fs::exists(path) && n < 100; ++n)
+        path = dir / (std::string("vantorelisas-") + stamp + "-" + std::to_string(n) + ".png");
+    try {
+        writeFileAtomically(path, encodePng(kScreenWidth, kScreenHeight, front_->pixels, front_->palette));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantorelisas: the picture was not saved: %s\n", e.what());
+    }
 }
 
 void SdlPlatform::toggleFullscreen() {

@@ -93,6 +93,7 @@ private:
     void deliverKeys(KeyTranslator::Output& keys);
     void requestQuit();
     void toggleFullscreen();
+    void savePicture();  // Print Screen
     void updateRefreshRate();
     void upload();
     void present(bool fresh);

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "platform/headless.h"
+#include "platform/png_writer.h"
 #include "tests/window/probe_picture.h"
 #include "tests/window/x_session.h"
 
@@ -409,6 +411,73 @@ TEST_F(WindowTest, TheShowOpensItsWindowAndEndsOnAClose) {
     server->requestClose(*w);
     expectEndsWith(0);
 }
+
+TEST_F(WindowTest, PrintScreenSavesThePictureAsPng) {
+    startServer(1024, 768);
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("window_pictures_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}, {{"XDG_PICTURES_DIR", dir.string()}}));
+    ASSERT_EQ(waitForPicture({}, 1, 0, 0), "");
+    focus();
+    xdotool({"key", "Print", "z"});
+    EXPECT_EQ(keyLinesUntil("key 7a"), std::vector<std::string>{"key 7a"});  // not a key of the show
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".png");
+    std::ifstream in(files[0], std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HeadlessPlatform p;
+    Device d(p);
+    d.setMode();
+    probe::drawProbePicture(d);
+    EXPECT_TRUE(bytes == encodeScreenPng(d.screen())) << "the file is not the picture shown";
+    std::filesystem::remove_all(dir);
+}
+
+// The show, with a key every second to move it on, ended from outside at
+// several points: preparation, the scenes, whatever is running then.
+struct ShowEndCase {
+    const char* name;
+    double afterSeconds;
+    Ending how;
+};
+
+void PrintTo(const ShowEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ShowEnding : public WindowTest, public ::testing::WithParamInterface<ShowEndCase> {};
+
+TEST_P(ShowEnding, EndsWithStatusZeroWhereverItIs) {
+    const ShowEndCase c = GetParam();
+    startServer(1280, 1024);
+    child = std::make_unique<Child>(std::vector<std::string>{VT_SHOW_PROGRAM}, server->env());
+    auto w = server->waitForWindow("Vantorelisas", kStart);
+    ASSERT_TRUE(w.has_value());
+    window = *w;
+    focus();
+    const auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < c.afterSeconds) {
+        xdotool({"key", "a"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    ASSERT_FALSE(child->wait(Seconds(0)).has_value()) << "the show ended too soon: " << child->errors();
+    switch (c.how) {
+        case Ending::Close: server->requestClose(window); break;
+        case Ending::Destroy: xdotool({"windowclose", std::to_string(window)}); break;
+        case Ending::Term: child->signal(SIGTERM); break;
+        case Ending::Int: child->signal(SIGINT); break;
+    }
+    expectEndsWith(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ShowEnding,
+                         ::testing::Values(ShowEndCase{"AtOnceTerminated", 0.0, Ending::Term},
+                                           ShowEndCase{"AfterTwoSecondsClosed", 2.0, Ending::Close},
+                                           ShowEndCase{"AfterSixSecondsInterrupted", 6.0, Ending::Int},
+                                           ShowEndCase{"AfterTwelveSecondsTerminated", 12.0, Ending::Term}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vt
