@@ -3,6 +3,9 @@
 // conversion to 32-bit pixels, and where it goes in the window.
 #include <array>
 #include <cstdint>
+#include <ostream>
+#include <utility>
+#include <vector>
 
 #include "device/screen.h"
 
@@ -24,10 +27,26 @@ struct PictureRect {
     int x = 0, y = 0, w = 0, h = 0;
     friend bool operator==(const PictureRect&, const PictureRect&) = default;
 };
-template <class Out>
-Out& operator<<(Out& out, const PictureRect& r) {
+inline std::ostream& operator<<(std::ostream& out, const PictureRect& r) {
     return out << r.w << " x " << r.h << " at (" << r.x << ", " << r.y << ")";
 }
+
+// Source rows [rowBegin, rowEnd) of the frame, through the palette, into an
+// output of 32-bit pixels (0x??RRGGBB) where the picture covers r, each
+// pixel scaled nearest-neighbour.
+void convertRows(const FrameSnapshot& frame, std::uint32_t* out, int pitchBytes, const PictureRect& r, int rowBegin,
+                 int rowEnd);
+
+// The output rows [first, end) that source rows [rowBegin, rowEnd) cover in r.
+std::pair<int, int> outputRows(const PictureRect& r, int rowBegin, int rowEnd);
+
+// Bands [begin, end) of source rows where two frames differ; all rows when
+// the palettes differ. Bands closer than a few rows are joined.
+std::vector<std::pair<int, int>> changedRows(const FrameSnapshot& before, const FrameSnapshot& after);
+
+// The bars around a picture placed at r in an output of w x h: up to four
+// rectangles, none empty.
+std::vector<PictureRect> borderRects(int outputWidth, int outputHeight, const PictureRect& r);
 
 // Where the picture goes in an output of w x h pixels: the largest whole
 // multiple of 640 x 480 that fits, centred; an output smaller than 640 x 480

@@ -1,16 +1,25 @@
 #include "platform/sdl_platform.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <vector>
 
+#include <SDL_syswm.h>
+
 #include "device/fatal.h"
+#include "platform/png_writer.h"
 
 namespace vt {
 
@@ -54,12 +63,57 @@ bool isSoftwareGl() {
     return false;
 }
 
+// Xlib's default error handler ends the process with status 1. Two errors
+// are normal for us and must not: a request on our window after another
+// client destroyed it (xdotool windowclose), and SDL's wake-up message to a
+// window that is being destroyed at the end. Xlib's callback has no user
+// pointer, so the little it needs lives here, for the one window a process has.
+namespace xerrors {
+struct Event {  // the start of Xlib's XErrorEvent
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using Handler = int (*)(void*, Event*);
+using SetHandler = Handler (*)(Handler);
+constexpr unsigned char kBadWindow = 3, kBadDrawable = 9;
+std::atomic<unsigned long> ourWindow{0};
+std::atomic<bool> windowGone{false};
+std::atomic<Handler> previous{nullptr};
+
+int handle(void* display, Event* e) {
+    if (e->error_code == kBadWindow || e->error_code == kBadDrawable) {
+        if (e->resourceid == ourWindow.load()) windowGone.store(true);
+        return 0;
+    }
+    const Handler next = previous.load();
+    return next != nullptr ? next(display, e) : 0;
+}
+
+void install(SDL_Window* window, void* lib) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    auto set = reinterpret_cast<SetHandler>(SDL_LoadFunction(lib, "XSetErrorHandler"));
+    if (set == nullptr) return;
+    ourWindow.store(static_cast<unsigned long>(info.info.x11.window));
+    windowGone.store(false);
+    const Handler old = set(handle);
+    if (old != handle) previous.store(old);
+}
+}  // namespace xerrors
+
 }  // namespace
 
 SdlPlatform::SdlPlatform() : SdlPlatform(Options{}) {}
 
 SdlPlatform::SdlPlatform(Options options)
     : options_(options),
+      shown_(std::make_unique<FrameSnapshot>()),
       front_(std::make_unique<FrameSnapshot>()),
       ready_(std::make_unique<FrameSnapshot>()),
       back_(std::make_unique<FrameSnapshot>()),
@@ -104,32 +158,49 @@ std::optional<std::string> SdlPlatform::start() {
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return std::string(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
-    if (!createRenderer() || !createTexture()) return std::string(SDL_GetError());
+    if (!choosePresenter()) return std::string(SDL_GetError());
 
     wakeEvent_ = SDL_RegisterEvents(1);
     if (wakeEvent_ == static_cast<Uint32>(-1)) return std::string("no SDL user event left");
     SDL_StartTextInput();
     updateRefreshRate();
+    startX11Wait();
     return std::nullopt;
 }
 
-bool SdlPlatform::createRenderer() {
-    const bool driverChosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ != nullptr && !driverChosen) {
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
-        if (std::strncmp(info.name, "opengl", 6) == 0 && isSoftwareGl()) {
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
+bool SdlPlatform::choosePresenter() {
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool driverChosen = chosen != nullptr && *chosen != '\0';
+    if (!driverChosen || std::strcmp(chosen, "software") != 0) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ != nullptr && !driverChosen) {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(renderer_, &info);
+            if (std::strncmp(info.name, "opengl", 6) == 0 && isSoftwareGl()) {
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
         }
     }
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+        // Into the window through shared memory; SDL would otherwise put a
+        // GL texture between, drawn on the CPU as well.
+        if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* surface = driverChosen ? nullptr : SDL_GetWindowSurface(window_);
+        if (surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                                   surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+            toSurface_ = true;
+            rendererName_ = "window surface";
+            return true;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (renderer_ == nullptr) return false;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     rendererName_ = info.name ? info.name : "";
-    return true;
+    return createTexture();
 }
 
 bool SdlPlatform::createTexture() {
@@ -137,6 +208,7 @@ bool SdlPlatform::createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
                                  kScreenHeight);
     if (texture_ == nullptr) return false;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a copy, not a blend
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     return true;
 }
@@ -148,6 +220,43 @@ void SdlPlatform::updateRefreshRate() {
         refreshNanos_.store(kNanos / mode.refresh_rate);
     else
         refreshNanos_.store(kNanos / 60);
+}
+
+void SdlPlatform::startX11Wait() {
+    // On X11 the main thread waits on the X connection and an eventfd of its
+    // own: SDL's way of waking a wait from another thread sends an X message
+    // to the window, which at the end can reach a window being destroyed.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    x11Lib_ = SDL_LoadObject("libX11.so.6");  // already loaded by SDL: the same library
+    if (x11Lib_ == nullptr) return;
+    xerrors::install(window_, x11Lib_);
+    auto connection = reinterpret_cast<int (*)(void*)>(SDL_LoadFunction(x11Lib_, "XConnectionNumber"));
+    xEventsQueued_ = reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(x11Lib_, "XEventsQueued"));
+    xSync_ = reinterpret_cast<int (*)(void*, int)>(SDL_LoadFunction(x11Lib_, "XSync"));
+    if (connection == nullptr || xEventsQueued_ == nullptr || xSync_ == nullptr) return;
+    xDisplay_ = info.info.x11.display;
+    xFd_ = connection(xDisplay_);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void SdlPlatform::waitForEvents(KeyTranslator::Output& keys) {
+    if (wakeFd_ < 0) {
+        // Elsewhere SDL's own wait, woken by the events the show thread pushes.
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, 100)) handleEvent(e, keys);
+        return;
+    }
+    if (xEventsQueued_(xDisplay_, 0 /* QueuedAlready */) == 0) {
+        pollfd fds[2] = {{xFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        poll(fds, 2, 500);
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            if (read(wakeFd_, &count, sizeof count) < 0) count = 0;
+        }
+    }
+    wakePending_.store(false);
 }
 
 SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
@@ -179,13 +288,12 @@ SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
 
     KeyTranslator::Output keys;
     while (!showDone_.load()) {
+        waitForEvents(keys);
         SDL_Event e;
-        if (SDL_WaitEvent(&e)) {
-            handleEvent(e, keys);
-            while (SDL_PollEvent(&e)) handleEvent(e, keys);
-        }
+        while (SDL_PollEvent(&e)) handleEvent(e, keys);
         translator_.settle(keys);
         deliverKeys(keys);
+        if (xerrors::windowGone.load() && !quit_.load()) requestQuit();
         if (showDone_.load()) break;
 
         const bool wanted = displayWanted_.load() && !quit_.load();
@@ -207,12 +315,8 @@ SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
                 fresh = true;
             }
         }
-        if (fresh) {
-            haveFrame_ = true;
-            upload();
-            repaint_ = true;
-        }
-        if (repaint_ && windowShown_) present();
+        if (fresh) haveFrame_ = true;
+        if ((fresh || repaint_) && windowShown_) present(fresh);
     }
     showThread.join();
     shutDown();
@@ -226,7 +330,10 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     }
     switch (e.type) {
         case SDL_QUIT: requestQuit(); break;
-        case SDL_KEYDOWN: translator_.keyDown(e.key, keys); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && e.key.repeat == 0) savePicture();
+            translator_.keyDown(e.key, keys);
+            break;
         case SDL_KEYUP: translator_.keyUp(e.key); break;
         case SDL_TEXTINPUT: translator_.textInput(e.text, keys); break;
         case SDL_WINDOWEVENT:
@@ -237,7 +344,10 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: repaint_ = true; break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    repaint_ = true;
+                    shownRect_.reset();
+                    break;
                 default: break;
             }
             break;
@@ -245,8 +355,7 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
         case SDL_RENDER_DEVICE_RESET:
             // The texture's contents (or the texture) may be gone: make it
             // again and upload the picture it held.
-            if (e.type == SDL_RENDER_DEVICE_RESET) createTexture();
-            if (haveFrame_) upload();
+            if (e.type == SDL_RENDER_DEVICE_RESET && renderer_ != nullptr) createTexture();
             repaint_ = true;
             break;
         default: break;
@@ -278,6 +387,35 @@ void SdlPlatform::requestQuit() {
     pushWake();
 }
 
+void SdlPlatform::savePicture() {
+    // The picture as the window shows it, into the pictures folder.
+    if (!haveFrame_) return;
+    namespace fs = std::filesystem;
+    fs::path dir;
+    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures != nullptr && *pictures != '\0') {
+        dir = pictures;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        dir = fs::path(home) / "Pictures";
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) dir = home;
+    } else {
+        dir = ".";
+    }
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    fs::path path = dir / (std::string("vantorelisas-") + stamp + ".png");
+    for (int n = 2; fs::exists(path) && n < 100; ++n)
+        path = dir / (std::string("vantorelisas-") + stamp + "-" + std::to_string(n) + ".png");
+    try {
+        writeFileAtomically(path, encodePng(kScreenWidth, kScreenHeight, front_->pixels, front_->palette));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantorelisas: the picture was not saved: %s\n", e.what());
+    }
+}
+
 void SdlPlatform::toggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -285,16 +423,27 @@ void SdlPlatform::toggleFullscreen() {
     repaint_ = true;
 }
 
+void SdlPlatform::present(bool fresh) {
+    if (toSurface_) {
+        presentToSurface(fresh);
+    } else {
+        // A texture may lose its contents with the render targets: always
+        // upload the picture again on a repaint.
+        upload();
+        presentWithRenderer();
+    }
+    repaint_ = false;
+}
+
 void SdlPlatform::upload() {
     void* pixels = nullptr;
     int pitch = 0;
-    if (texture_ == nullptr || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    if (!haveFrame_ || texture_ == nullptr || SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     convertFrame(*front_, static_cast<std::uint32_t*>(pixels), pitch);
     SDL_UnlockTexture(texture_);
 }
 
-void SdlPlatform::present() {
-    repaint_ = false;
+void SdlPlatform::presentWithRenderer() {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
     const PictureRect r = pictureRect(w, h);
@@ -303,6 +452,46 @@ void SdlPlatform::present() {
     SDL_RenderClear(renderer_);
     if (haveFrame_) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::presentToSurface(bool fresh) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew after a resize
+    if (surface == nullptr) return;
+    const PictureRect r = pictureRect(surface->w, surface->h);
+    const bool whole = !shownRect_ || *shownRect_ != r || !fresh;
+    std::vector<std::pair<int, int>> bands;
+    if (whole) {
+        bands = {{0, kScreenHeight}};
+        for (const PictureRect& b : borderRects(surface->w, surface->h, r)) {
+            SDL_Rect bar{b.x, b.y, b.w, b.h};
+            SDL_FillRect(surface, &bar, 0);
+        }
+    } else {
+        bands = changedRows(*shown_, *front_);
+        if (bands.empty()) return;  // nothing changed that shows
+    }
+    if (!haveFrame_) {
+        const SDL_Rect all{r.x, r.y, r.w, r.h};
+        SDL_FillRect(surface, &all, 0);
+    } else {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        for (const auto& [b, e] : bands)
+            convertRows(*front_, static_cast<std::uint32_t*>(surface->pixels), surface->pitch, r, b, e);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        shown_->pixels = front_->pixels;
+        shown_->palette = front_->palette;
+    }
+    shownRect_ = r;
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    for (const auto& [b, e] : bands) {
+        const auto [y0, y1] = outputRows(r, b, e);
+        if (y1 > y0) rects.push_back({r.x, y0, r.w, y1 - y0});
+    }
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlPlatform::shutDown() {
@@ -318,6 +507,12 @@ void SdlPlatform::shutDown() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    // Errors about a window someone else destroyed arrive now, while our
+    // handler still takes them; SDL puts Xlib's own back before it closes.
+    if (xDisplay_ != nullptr) xSync_(xDisplay_, 0);
+    xDisplay_ = nullptr;
+    if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
@@ -334,6 +529,11 @@ void SdlPlatform::checkQuit() const {
 
 void SdlPlatform::pushWake() {
     if (wakePending_.exchange(true)) return;  // one is on its way already
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        if (write(wakeFd_, &one, sizeof one) < 0) wakePending_.store(false);
+        return;
+    }
     SDL_Event e{};
     e.type = wakeEvent_;
     if (SDL_PushEvent(&e) != 1) wakePending_.store(false);

@@ -55,7 +55,8 @@ public:
     // ProgramEnd gives its status; FatalError status 1 and its message.
     Outcome run(const std::function<void()>& show);
 
-    // The SDL renderer chosen by start() ("software", "opengl", ...).
+    // How start() shows the picture: an SDL renderer ("opengl", ...) or
+    // "window surface".
     std::string rendererName() const { return rendererName_; }
 
     // --- Platform, called on the show thread ---
@@ -86,16 +87,21 @@ private:
     void pushWake();
 
     // --- main thread ---
-    bool createRenderer();
+    bool choosePresenter();
     bool createTexture();
     void handleEvent(const SDL_Event& e, KeyTranslator::Output& keys);
     void deliverKeys(KeyTranslator::Output& keys);
     void requestQuit();
     void toggleFullscreen();
+    void savePicture();  // Print Screen
     void updateRefreshRate();
     void upload();
-    void present();
+    void present(bool fresh);
+    void presentWithRenderer();
+    void presentToSurface(bool fresh);
     void shutDown();
+    void startX11Wait();
+    void waitForEvents(KeyTranslator::Output& keys);
 
     Options options_;
 
@@ -104,7 +110,19 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::string rendererName_;
+    // Without a GPU the picture goes straight into the window's surface,
+    // converted and scaled in one pass, only the rows that changed.
+    bool toSurface_ = false;
+    std::unique_ptr<FrameSnapshot> shown_;  // what the surface holds
+    std::optional<PictureRect> shownRect_;  // where; nothing: repaint it all
     Uint32 wakeEvent_ = 0;
+    // X11 only: the connection to wait on, and Xlib taken from SDL's copy.
+    void* x11Lib_ = nullptr;
+    void* xDisplay_ = nullptr;
+    int xFd_ = -1;
+    int wakeFd_ = -1;  // eventfd the show thread writes to wake the main thread
+    int (*xEventsQueued_)(void*, int) = nullptr;
+    int (*xSync_)(void*, int) = nullptr;
     bool sdlStarted_ = false;
     bool windowShown_ = false;
     bool repaint_ = false;

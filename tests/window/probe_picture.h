@@ -17,8 +17,13 @@ inline Rgb6 probeColour(int attribute) {
     return {at(attribute), at(attribute + 5), at(attribute + 11)};
 }
 
-// The colour attribute 3 takes when the probe is told to change it.
-inline constexpr Rgb6 kChangedColour{63, 11, 0};
+// What the probe does on some keys, so that the tests can expect it:
+// "p" recolours attribute 3 (the palette alone changes), "b" draws a small
+// box (a few rows change).
+inline void applyProbeKey(Device& d, const KeyText& key) {
+    if (key == "p") d.setPaletteEntry(3, colourNumber(63, 11, 0));
+    if (key == "b") d.fillBox(301.0f, 297.0f, 347.0f, 309.0f, 12);
+}
 
 // Every attribute in an irregular pattern (a picture off by one pixel or
 // scaled wrongly cannot match), a line of text and a few boxes and lines.

@@ -4,10 +4,12 @@
 //
 //   window_probe MODE [WIDTHxHEIGHT]
 //   picture   poll keys forever, reading the clock between polls; prints
-//             "key" and the bytes of each key in hex; "p" recolours attribute 3
+//             "key" and the bytes of each key in hex; some keys change the
+//             picture (probe_picture.h)
 //   waitkey   waitKey forever; prints "waitkey" and the byte
 //   sleep N   sleepSeconds(N); prints "slept" and the seconds it took, then as picture
 //   frames N  N frames of an unpaced loop held by frameTick; prints "fps" and the rate
+//   fullframes N  the same, with the whole picture changing in every frame
 //   fatal     an illegal palette entry
 //   end       endProgram
 //   tone F T  tone(F, T) twice; prints "tones" and the seconds the two calls took
@@ -46,10 +48,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
             line += hex;
         }
         say(line);
-        if (k == "p") {
-            const vt::Rgb6 c = vt::probe::kChangedColour;
-            d.setPaletteEntry(3, vt::colourNumber(c.r, c.g, c.b));
-        }
+        vt::probe::applyProbeKey(d, k);
     }
 }
 
@@ -73,11 +72,12 @@ void runProbe(vt::Device& d, int argc, char** argv) {
         say("slept " + std::to_string(secondsSince(t0)));
         pollForever(d);
     }
-    if (mode == "frames") {
+    if (mode == "frames" || mode == "fullframes") {
         const int n = static_cast<int>(number(2));
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < n; ++i) {
             d.fillBox(static_cast<float>(i % 600), 200.0f, static_cast<float>(i % 600 + 39), 239.0f, i % 16);
+            if (mode == "fullframes") d.setPaletteEntry(1, vt::colourNumber(i % 64, 0, 0));
             d.frameTick();
         }
         say("fps " + std::to_string(n / secondsSince(t0)));

@@ -53,6 +53,55 @@ TEST(ConvertFrame, EachPixelThroughThePaletteWithRoundedChannels) {
     }
 }
 
+TEST(ConvertRows, WholeMultiplesAndScaledDownNearestNeighbour) {
+    FrameSnapshot f;
+    for (std::size_t a = 0; a < 16; ++a) f.palette[a] = {static_cast<std::uint8_t>(a * 4), 0, 0};
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            f.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>((x + 3 * y) % 16);
+    const auto table = argbTable(f.palette);
+    for (const PictureRect r : {PictureRect{5, 3, 1280, 960}, PictureRect{2, 1, 1920, 1440}, PictureRect{7, 0, 320, 240},
+                                PictureRect{0, 4, 500, 375}}) {
+        const int w = r.x + r.w + 3, h = r.y + r.h + 2;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(w * h), 0x123456);
+        convertRows(f, out.data(), w * 4, r, 0, kScreenHeight);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                const std::uint32_t want =
+                    inside ? table[f.pixels[static_cast<std::size_t>((y - r.y) * kScreenHeight / r.h * kScreenWidth +
+                                                                     (x - r.x) * kScreenWidth / r.w)]]
+                           : 0x123456u;
+                ASSERT_EQ(out[static_cast<std::size_t>(y * w + x)], want) << r << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ConvertRows, OnlyTheRowsAskedForAndTheirOutputRows) {
+    FrameSnapshot f;
+    f.pixels.fill(1);
+    f.palette[1] = {63, 63, 63};
+    const PictureRect r{0, 0, 1280, 960};
+    std::vector<std::uint32_t> out(1280 * 960, 0);
+    convertRows(f, out.data(), 1280 * 4, r, 10, 12);
+    EXPECT_EQ(outputRows(r, 10, 12), (std::pair<int, int>{20, 24}));
+    for (int y = 0; y < 960; ++y) EXPECT_EQ(out[static_cast<std::size_t>(y * 1280 + 7)] != 0, y >= 20 && y < 24) << y;
+}
+
+TEST(ChangedRows, BandsOfDifferingRowsJoinedWhenClose) {
+    FrameSnapshot a, b;
+    EXPECT_TRUE(changedRows(a, b).empty());
+    b.pixels[static_cast<std::size_t>(3 * kScreenWidth + 639)] = 1;
+    b.pixels[static_cast<std::size_t>(9 * kScreenWidth)] = 1;    // near enough to join
+    b.pixels[static_cast<std::size_t>(100 * kScreenWidth)] = 1;  // a band of its own
+    b.pixels[static_cast<std::size_t>(479 * kScreenWidth + 5)] = 1;
+    EXPECT_EQ(changedRows(a, b), (std::vector<std::pair<int, int>>{{3, 10}, {100, 101}, {479, 480}}));
+    a = b;
+    b.palette[7].g = 1;  // a palette change recolours everything
+    EXPECT_EQ(changedRows(a, b), (std::vector<std::pair<int, int>>{{0, 480}}));
+}
+
 SDL_KeyboardEvent keyEvent(SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_KeyboardEvent e{};
     e.type = SDL_KEYDOWN;

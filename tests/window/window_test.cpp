@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "platform/headless.h"
+#include "platform/png_writer.h"
 #include "tests/window/probe_picture.h"
 #include "tests/window/x_session.h"
 
@@ -31,18 +33,17 @@ constexpr Seconds kSoon{10};
 
 std::uint32_t eightBit(int v) { return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0)); }
 
-// The probe picture through its palette as 0xRRGGBB, worked out here on the
-// headless device.
-std::vector<std::uint32_t> expectedPicture(bool changedColour) {
+// The probe picture through its palette as 0xRRGGBB, after the probe's
+// answers to `keys`, worked out here on the headless device.
+std::vector<std::uint32_t> expectedPicture(const std::vector<KeyText>& keys = {}) {
     HeadlessPlatform p;
     Device d(p);
     d.setMode();
     probe::drawProbePicture(d);
-    Palette pal = d.screen().palette;
-    if (changedColour) pal[3] = probe::kChangedColour;
+    for (const auto& k : keys) probe::applyProbeKey(d, k);
     std::vector<std::uint32_t> out(kPixelCount);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const Rgb6 c = pal[d.screen().pixels[i]];
+        const Rgb6 c = d.screen().palette[d.screen().pixels[i]];
         out[i] = (eightBit(c.r) << 16) | (eightBit(c.g) << 8) | eightBit(c.b);
     }
     return out;
@@ -95,8 +96,8 @@ protected:
         return child->errors();
     }
     // Polls the window until it shows the picture as described, or times out.
-    std::string waitForPicture(bool changedColour, int k, int rx, int ry) {
-        const auto picture = expectedPicture(changedColour);
+    std::string waitForPicture(const std::vector<KeyText>& keys, int k, int rx, int ry) {
+        const auto picture = expectedPicture(keys);
         const auto until = std::chrono::steady_clock::now() + kSoon;
         std::string diff;
         do {
@@ -138,6 +139,7 @@ protected:
 
 struct PictureCase {
     const char* name;
+    const char* renderDriver;  // "": the platform's own choice
     int screenW, screenH;
     int resizeW, resizeH;  // 0: the window's first size
     int winW, winH;        // expected window size
@@ -151,31 +153,39 @@ class WindowPicture : public WindowTest, public ::testing::WithParamInterface<Pi
 TEST_P(WindowPicture, ShowsTheRasterThroughThePalettePixelForPixel) {
     const PictureCase c = GetParam();
     startServer(c.screenW, c.screenH);
-    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}, {{"SDL_RENDER_DRIVER", c.renderDriver}}));
     if (c.resizeW > 0) server->resize(window, c.resizeW, c.resizeH);
     const auto g = server->geometry(window);
     EXPECT_EQ(g.w, c.winW);
     EXPECT_EQ(g.h, c.winH);
-    EXPECT_EQ(waitForPicture(false, c.k, c.rx, c.ry), "");
+    EXPECT_EQ(waitForPicture({}, c.k, c.rx, c.ry), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, WindowPicture,
-    ::testing::Values(PictureCase{"TwiceWhereTheDesktopHasRoom", 1280, 1024, 0, 0, 1280, 960, 2, 0, 0},
-                      PictureCase{"OnceOnASmallDesktop", 1024, 768, 0, 0, 640, 480, 1, 0, 0},
-                      PictureCase{"ResizedBetweenMultiplesOnceCentred", 1280, 1024, 1000, 800, 1000, 800, 1, 180, 160},
-                      PictureCase{"ResizedLargerTwiceCentred", 1600, 1200, 1500, 1000, 1500, 1000, 2, 110, 20}),
+    ::testing::Values(PictureCase{"TwiceWhereTheDesktopHasRoom", "", 1280, 1024, 0, 0, 1280, 960, 2, 0, 0},
+                      PictureCase{"OnceOnASmallDesktop", "", 1024, 768, 0, 0, 640, 480, 1, 0, 0},
+                      PictureCase{"ResizedBetweenMultiplesOnceCentred", "", 1280, 1024, 1000, 800, 1000, 800, 1, 180, 160},
+                      PictureCase{"ResizedLargerTwiceCentred", "", 1600, 1200, 1500, 1000, 1500, 1000, 2, 110, 20},
+                      // The presenters for machines with a GPU, on the CPU here.
+                      PictureCase{"TwiceThroughOpenGl", "opengl", 1280, 1024, 0, 0, 1280, 960, 2, 0, 0},
+                      PictureCase{"ResizedOnceThroughOpenGl", "opengl", 1280, 1024, 1000, 800, 1000, 800, 1, 180, 160},
+                      PictureCase{"TwiceThroughSdlSoftwareRenderer", "software", 1280, 1024, 0, 0, 1280, 960, 2, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(WindowTest, APaletteChangeAloneShowsWithoutFurtherDrawing) {
+// After each key the probe only polls and spins on the clock: what it drew
+// must show without any further call.
+TEST_F(WindowTest, ChangesShowWithoutFurtherDrawing) {
     startServer(1280, 1024);
     ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
-    ASSERT_EQ(waitForPicture(false, 2, 0, 0), "");
+    ASSERT_EQ(waitForPicture({}, 2, 0, 0), "");
     focus();
-    xdotool({"key", "p"});
+    xdotool({"key", "b"});  // a few rows
+    ASSERT_TRUE(child->waitForLine("key 62", kSoon));
+    EXPECT_EQ(waitForPicture({"b"}, 2, 0, 0), "");
+    xdotool({"key", "p"});  // the palette alone
     ASSERT_TRUE(child->waitForLine("key 70", kSoon));
-    // The probe only spins on the clock from here on.
-    EXPECT_EQ(waitForPicture(true, 2, 0, 0), "");
+    EXPECT_EQ(waitForPicture({"b", "p"}, 2, 0, 0), "");
 }
 
 TEST_F(WindowTest, KeysArriveInOrderAsTheirKeyTexts) {
@@ -242,7 +252,7 @@ TEST_F(WindowTest, AnUnpacedLoopIsHeldToSixtyFramesASecond) {
     expectEndsWith(0);
 }
 
-enum class Ending { Close, Term, Int };
+enum class Ending { Close, Destroy, Term, Int };
 
 struct EndCase {
     const char* name;
@@ -261,6 +271,7 @@ TEST_P(WindowEnding, EndsWithStatusZeroAndTheWindowGone) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
     switch (c.how) {
         case Ending::Close: server->requestClose(window); break;
+        case Ending::Destroy: xdotool({"windowclose", std::to_string(window)}); break;
         case Ending::Term: child->signal(SIGTERM); break;
         case Ending::Int: child->signal(SIGINT); break;
     }
@@ -275,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"PollingTheClockClosed", {"picture"}, Ending::Close},
                       EndCase{"PollingTheClockTerminated", {"picture"}, Ending::Term},
                       EndCase{"InWaitKeyClosed", {"waitkey"}, Ending::Close},
+                      EndCase{"PollingTheClockWindowDestroyed", {"picture"}, Ending::Destroy},
+                      EndCase{"InAnUnpacedLoopWindowDestroyed", {"frames", "100000"}, Ending::Destroy},
                       EndCase{"InWaitKeyInterrupted", {"waitkey"}, Ending::Int},
                       EndCase{"InSleepForAKeyTerminated", {"sleep", "0"}, Ending::Term},
                       EndCase{"InTimedSleepClosed", {"sleep", "30"}, Ending::Close},
@@ -362,10 +375,11 @@ class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 TEST_P(NoDisplay, OneLineSayingWhyAndStatusOne) {
     const auto& c = GetParam();
     auto env = c.env;
+    env.merge(xtest::programEnv());
     env.emplace("DISPLAY", "");
     env.emplace("WAYLAND_DISPLAY", "");
     std::vector<std::string> args{c.program};
-    if (std::string(c.program) == VT_WINDOW_PROBE) args.emplace_back("picture");  // the show takes none
+    if (std::string(c.program) == VT_WINDOW_PROBE) args.push_back("picture");  // the show takes none
     Child p(args, env);
     const auto status = p.wait(kStart);
     ASSERT_TRUE(status.has_value());
@@ -397,6 +411,73 @@ TEST_F(WindowTest, TheShowOpensItsWindowAndEndsOnAClose) {
     server->requestClose(*w);
     expectEndsWith(0);
 }
+
+TEST_F(WindowTest, PrintScreenSavesThePictureAsPng) {
+    startServer(1024, 768);
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("window_pictures_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}, {{"XDG_PICTURES_DIR", dir.string()}}));
+    ASSERT_EQ(waitForPicture({}, 1, 0, 0), "");
+    focus();
+    xdotool({"key", "Print", "z"});
+    EXPECT_EQ(keyLinesUntil("key 7a"), std::vector<std::string>{"key 7a"});  // not a key of the show
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".png");
+    std::ifstream in(files[0], std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HeadlessPlatform p;
+    Device d(p);
+    d.setMode();
+    probe::drawProbePicture(d);
+    EXPECT_TRUE(bytes == encodeScreenPng(d.screen())) << "the file is not the picture shown";
+    std::filesystem::remove_all(dir);
+}
+
+// The show, with a key every second to move it on, ended from outside at
+// several points: preparation, the scenes, whatever is running then.
+struct ShowEndCase {
+    const char* name;
+    double afterSeconds;
+    Ending how;
+};
+
+void PrintTo(const ShowEndCase& c, std::ostream* os) { *os << c.name; }
+
+class ShowEnding : public WindowTest, public ::testing::WithParamInterface<ShowEndCase> {};
+
+TEST_P(ShowEnding, EndsWithStatusZeroWhereverItIs) {
+    const ShowEndCase c = GetParam();
+    startServer(1280, 1024);
+    child = std::make_unique<Child>(std::vector<std::string>{VT_SHOW_PROGRAM}, server->env());
+    auto w = server->waitForWindow("Vantorelisas", kStart);
+    ASSERT_TRUE(w.has_value());
+    window = *w;
+    focus();
+    const auto t0 = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < c.afterSeconds) {
+        xdotool({"key", "a"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    ASSERT_FALSE(child->wait(Seconds(0)).has_value()) << "the show ended too soon: " << child->errors();
+    switch (c.how) {
+        case Ending::Close: server->requestClose(window); break;
+        case Ending::Destroy: xdotool({"windowclose", std::to_string(window)}); break;
+        case Ending::Term: child->signal(SIGTERM); break;
+        case Ending::Int: child->signal(SIGINT); break;
+    }
+    expectEndsWith(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ShowEnding,
+                         ::testing::Values(ShowEndCase{"AtOnceTerminated", 0.0, Ending::Term},
+                                           ShowEndCase{"AfterTwoSecondsClosed", 2.0, Ending::Close},
+                                           ShowEndCase{"AfterSixSecondsInterrupted", 6.0, Ending::Int},
+                                           ShowEndCase{"AfterTwelveSecondsTerminated", 12.0, Ending::Term}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vt

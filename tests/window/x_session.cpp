@@ -198,9 +198,19 @@ XServer::~XServer() {
     }
 }
 
+std::map<std::string, std::string> programEnv() {
+    // SDL loads libdbus for the screen saver and input methods and unloads it
+    // at the end with allocations of its own still held: in a sanitizer build
+    // the leak check would report those, not ours.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {{"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"}};
+}
+
 std::map<std::string, std::string> XServer::env() const {
     // Only this server: no Wayland, no forced SDL drivers from outside.
-    return {{"DISPLAY", name_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"XAUTHORITY", ""}};
+    auto env = programEnv();
+    env.insert({{"DISPLAY", name_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"XAUTHORITY", ""}});
+    return env;
 }
 
 std::optional<Window> XServer::waitForWindow(const std::string& title, Seconds timeout) {

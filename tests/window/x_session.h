@@ -20,6 +20,9 @@ using Seconds = std::chrono::duration<double>;
 // The full path of a program found on PATH, or nothing.
 std::optional<std::string> findProgram(const std::string& name);
 
+// Environment for the programs under test, X server or not.
+std::map<std::string, std::string> programEnv();
+
 // A child process with its stdout and stderr read through pipes.
 class Child {
 public:
