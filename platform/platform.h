@@ -22,8 +22,9 @@ public:
     virtual void openDisplay() = 0;   // setMode
     virtual void closeDisplay() = 0;  // end of program; safe to call twice
     // Called by the device at its service points (clock reads, key polls,
-    // waits). The backend takes a snapshot when it wants one; it must not
-    // keep the reference.
+    // waits), always on the show's thread. The backend takes a snapshot when
+    // it wants one. The screen outlives the display, so a backend may keep the
+    // reference until closeDisplay and read it in later calls on that thread.
     virtual void offerFrame(const Screen& screen) = 0;
 
     // --- clock ---
