@@ -17,6 +17,18 @@ namespace {
 constexpr int kBlockW = 637, kBlockH = 106;
 constexpr std::size_t kBlockPixels = static_cast<std::size_t>(kBlockW) * kBlockH;  // 67,522
 
+// A screen full of a pattern of every attribute, and room for a strip block.
+struct PatternedScreen {
+    HeadlessPlatform p;
+    Device d{p};
+    std::vector<float> block = std::vector<float>(blockElements(kBlockW, kBlockH));
+    PatternedScreen() {
+        d.setMode();
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x) d.mutableScreen().at(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
+    }
+};
+
 void BM_FloodFillWholeScreen(benchmark::State& state) {
     HeadlessPlatform p;
     Device d(p);
@@ -48,12 +60,9 @@ void BM_MemsetScreen(benchmark::State& state) {
 BENCHMARK(BM_MemsetScreen);
 
 void BM_CaptureAndPutCopy637x106(benchmark::State& state) {
-    HeadlessPlatform p;
-    Device d(p);
-    d.setMode();
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) d.mutableScreen().at(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
-    std::vector<float> block(blockElements(kBlockW, kBlockH));
+    PatternedScreen rig;
+    Device& d = rig.d;
+    std::vector<float>& block = rig.block;
     for (auto _ : state) {
         d.captureBlock(1, 10, 1 + kBlockW - 1, 10 + kBlockH - 1, block);
         benchmark::DoNotOptimize(block.data());
@@ -67,12 +76,9 @@ BENCHMARK(BM_CaptureAndPutCopy637x106);
 
 // The two halves on their own, to see where the time goes.
 void BM_Capture637x106(benchmark::State& state) {
-    HeadlessPlatform p;
-    Device d(p);
-    d.setMode();
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) d.mutableScreen().at(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
-    std::vector<float> block(blockElements(kBlockW, kBlockH));
+    PatternedScreen rig;
+    Device& d = rig.d;
+    std::vector<float>& block = rig.block;
     for (auto _ : state) {
         d.captureBlock(1, 10, 1 + kBlockW - 1, 10 + kBlockH - 1, block);
         benchmark::DoNotOptimize(block.data());
@@ -82,12 +88,9 @@ void BM_Capture637x106(benchmark::State& state) {
 BENCHMARK(BM_Capture637x106);
 
 void BM_PutCopy637x106(benchmark::State& state) {
-    HeadlessPlatform p;
-    Device d(p);
-    d.setMode();
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) d.mutableScreen().at(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
-    std::vector<float> block(blockElements(kBlockW, kBlockH));
+    PatternedScreen rig;
+    Device& d = rig.d;
+    std::vector<float>& block = rig.block;
     d.captureBlock(1, 10, 1 + kBlockW - 1, 10 + kBlockH - 1, block);
     for (auto _ : state) {
         d.putBlock(2, 300, block, PutAction::Copy);
@@ -98,12 +101,9 @@ void BM_PutCopy637x106(benchmark::State& state) {
 BENCHMARK(BM_PutCopy637x106);
 
 void BM_PutXor637x106(benchmark::State& state) {
-    HeadlessPlatform p;
-    Device d(p);
-    d.setMode();
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x) d.mutableScreen().at(x, y) = static_cast<std::uint8_t>((x ^ y) & 15);
-    std::vector<float> block(blockElements(kBlockW, kBlockH));
+    PatternedScreen rig;
+    Device& d = rig.d;
+    std::vector<float>& block = rig.block;
     d.captureBlock(1, 10, 1 + kBlockW - 1, 10 + kBlockH - 1, block);
     for (auto _ : state) {
         d.putBlock(3, 300, block, PutAction::Xor);
