@@ -97,7 +97,7 @@ std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& p
     return encodePng(kScreenWidth, kScreenHeight, screen.pixels, palette);
 }
 
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool replace) {
     const auto fail = [&path](const std::string& why) -> OutputError {
         return OutputError("cannot write " + path.string() + ": " + why);
     };
@@ -131,12 +131,18 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && replace && ::rename(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         err = errno;
     }
+    // A hard link puts the file in place only if the name is still free.
+    if (ok && !replace && ::link(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!replace || !ok) ::unlink(temp.c_str());
     if (!ok) {
-        ::unlink(temp.c_str());
+        if (err == EEXIST) throw FileExistsError("cannot write " + path.string() + ": the file exists");
         throw fail(std::strerror(err));
     }
 }

@@ -28,8 +28,16 @@ std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen);
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette);
 
-// Writes `bytes` to `path` atomically. Throws OutputError.
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// There is a file by that name already, and it was to be kept.
+class FileExistsError : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
+// Writes `bytes` to `path` atomically. Throws OutputError. With `replace`
+// false an existing file is never touched: FileExistsError instead.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         bool replace = true);
 
 // An image block as stored (little-endian w, h, then four bit planes per row),
 // unpacked to one attribute per pixel.

@@ -19,6 +19,7 @@
 #include <SDL_syswm.h>
 
 #include "device/fatal.h"
+#include "platform/picture_file.h"
 #include "platform/png_writer.h"
 
 namespace vt {
@@ -390,27 +391,12 @@ void SdlPlatform::requestQuit() {
 void SdlPlatform::savePicture() {
     // The picture as the window shows it, into the pictures folder.
     if (!haveFrame_) return;
-    namespace fs = std::filesystem;
-    fs::path dir;
-    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures != nullptr && *pictures != '\0') {
-        dir = pictures;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        dir = fs::path(home) / "Pictures";
-        std::error_code ec;
-        if (!fs::is_directory(dir, ec)) dir = home;
-    } else {
-        dir = ".";
-    }
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    fs::path path = dir / (std::string("vantorelisas-") + stamp + ".png");
-    for (int n = 2; fs::exists(path) && n < 100; ++n)
-        path = dir / (std::string("vantorelisas-") + stamp + "-" + std::to_string(n) + ".png");
     try {
-        writeFileAtomically(path, encodePng(kScreenWidth, kScreenHeight, front_->pixels, front_->palette));
+        savePictureFile(picturesFolder(processEnvironment()), local,
+                        encodePng(kScreenWidth, kScreenHeight, front_->pixels, front_->palette));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantorelisas: the picture was not saved: %s\n", e.what());
     }
