@@ -114,11 +114,15 @@ private:
 // --- number conversions; free functions since they touch no state ---------
 // Nearest, ties to even, as a 16-bit signed value; outside it: "Overflow".
 int roundToInt(float x);
+// An array index made from a single, as the scenes make them: roundToInt.
+inline std::size_t arrayIndex(float x);
 // Largest whole number not above x, as a float.
 float floorToInt(float x);
 // Coordinate rounding of the drawing operations (ties to even, clamped to 16 bits).
 int roundCoordinate(float v);
 // Midnight-safe difference of two clock readings.
 float clockDifference(float now, float start);
+
+inline std::size_t arrayIndex(float x) { return static_cast<std::size_t>(roundToInt(x)); }
 
 }  // namespace vt

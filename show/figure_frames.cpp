@@ -48,7 +48,7 @@ void rotateFigure(Device& d, ShowState& s, float angle) {
     // The factor is the literal -0.0174533 as a single, not -pi/180.
     const float a = angle * -0.0174533f;
     for (float n = 1.0f; n <= static_cast<float>(kSamples); n += 1.0f) {
-        const auto i = static_cast<std::size_t>(roundToInt(n));
+        const auto i = arrayIndex(n);
         s.ptX2[i] = s.ptX[i] * fcos(a) + s.ptY[i] * fsin(a);
         s.ptY2[i] = s.ptY[i] * fcos(a) - s.ptX[i] * fsin(a);
         escapePoll(d);
@@ -56,7 +56,7 @@ void rotateFigure(Device& d, ShowState& s, float angle) {
     d.fillBox(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom, 0);
     // In sample order: where two samples land on one pixel the later one wins.
     for (float n = 1.0f; n <= static_cast<float>(kSamples); n += 1.0f) {
-        const auto i = static_cast<std::size_t>(roundToInt(n));
+        const auto i = arrayIndex(n);
         d.setPixel(s.ptX2[i] + 200.0f, s.ptY2[i] + 200.0f, roundToInt(s.ptColor[i]));
     }
 }
@@ -67,7 +67,7 @@ void prepareFigureFrames(Device& d, ShowState& s) {
     for (s.sceneX = -10.0f; s.sceneX <= 11.0f; s.sceneX += 1.0f) {
         for (s.sceneY = -10.0f; s.sceneY <= 15.0f; s.sceneY += 1.0f) {
             s.sampleCount = s.sampleCount + 1.0f;
-            const auto n = static_cast<std::size_t>(roundToInt(s.sampleCount));
+            const auto n = arrayIndex(s.sampleCount);
             s.ptX.at(n) = s.sceneX;
             s.ptY.at(n) = s.sceneY;
             s.ptColor.at(n) = static_cast<float>(d.readPixel(s.sceneX + 200.0f, s.sceneY + 200.0f));

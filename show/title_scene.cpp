@@ -21,7 +21,7 @@ void rotateBanner(std::string& text, std::int16_t dir) {
 }
 
 void putFigureFrame(Device& d, ShowState& s, float x, float y, float frame) {
-    const auto& store = s.spriteBank.at(static_cast<std::size_t>(roundToInt(frame)));
+    const auto& store = s.spriteBank.at(arrayIndex(frame));
     // The layout puts no limit on y: in an extreme draw the last row could reach
     // past the bottom edge, and a block that does not fit would stop the show.
     // Such a figure is simply not drawn.
@@ -56,7 +56,7 @@ void runTitleScene(Device& d, ShowState& s) {
             s.sceneX = rx * 20.0f + 20.0f;
             s.sceneY = s.sceneY + 50.0f;
         }
-        const auto i = static_cast<std::size_t>(roundToInt(s.showIndex));
+        const auto i = arrayIndex(s.showIndex);
         t.figureX[i] = s.sceneX;
         t.figureY[i] = s.sceneY;
         const float phase = d.random() * 8.0f;
@@ -76,13 +76,13 @@ void runTitleScene(Device& d, ShowState& s) {
         do {
             s.showIndex = s.showIndex + 1.0f;
             if (s.showIndex > 44.0f) s.showIndex = 0.0f;
-            const auto i = static_cast<std::size_t>(roundToInt(s.showIndex));
+            const auto i = arrayIndex(s.showIndex);
             // The phase moves on at every visit, drawn or not: that is what
             // makes the rocking irregular from figure to figure.
             t.figurePhase[i] = t.figurePhase[i] + 1.0f;
             if (t.figurePhase[i] > 7.0f) t.figurePhase[i] = 0.0f;
             if (d.secondsSince(t.figureDrawTime[i]) > t.redrawInterval) {
-                const float frame = t.frameSeq[static_cast<std::size_t>(roundToInt(t.figurePhase[i]))];
+                const float frame = t.frameSeq[arrayIndex(t.figurePhase[i])];
                 putFigureFrame(d, s, t.figureX[i], t.figureY[i], frame);
                 t.figureDrawTime[i] = d.clockSeconds();
             }

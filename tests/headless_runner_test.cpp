@@ -17,6 +17,7 @@
 #include "device/font.h"
 #include "device/screen.h"
 #include "show/credits.h"
+#include "tests/temp_folder.h"
 
 extern char** environ;
 
@@ -42,14 +43,6 @@ fs::path toolPath() {
 
 class RunnerTest : public ::testing::Test {
 protected:
-    RunnerTest() {
-        char pattern[] = "/tmp/vt-runner-test-XXXXXX";
-        dir = ::mkdtemp(pattern);
-    }
-    ~RunnerTest() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
 
     Result run(const std::vector<std::string>& args) const {
         const fs::path tool = toolPath();
@@ -94,7 +87,8 @@ protected:
         return names;
     }
 
-    fs::path dir;
+    testing::TempFolder folder{"vt-runner-test"};
+    const fs::path& dir = folder.path;
 };
 
 int countLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <map>
 
 #include "platform/picture_file.h"
 #include "platform/png_writer.h"
+#include "tests/temp_folder.h"
 
 namespace vt {
 namespace {
@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 class PictureFileTest : public ::testing::Test {
 protected:
-    PictureFileTest() {
-        char pattern[] = "/tmp/vt-picture-test-XXXXXX";
-        dir = ::mkdtemp(pattern);
-    }
-    ~PictureFileTest() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     EnvironmentLookup env() const {
         return [this](const std::string& name) -> std::optional<std::string> {
             auto it = vars.find(name);
@@ -33,7 +25,8 @@ protected:
         fs::create_directories(dir / "home/.config");
         std::ofstream(dir / "home/.config/user-dirs.dirs") << text;
     }
-    fs::path dir;
+    testing::TempFolder folder{"vt-picture-test"};
+    const fs::path& dir = folder.path;
     std::map<std::string, std::string> vars;
 };
 

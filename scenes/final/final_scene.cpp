@@ -17,19 +17,13 @@
 #include "show/credits.h"
 
 namespace vt {
-namespace {
-
-std::size_t element(float i) { return static_cast<std::size_t>(roundToInt(i)); }
-
-}  // namespace
-
 void drawFinalBackdrop(Device& d, ShowState& s) {
     d.fillBox(0.0f, 0.0f, 640.0f, 480.0f, 1);
     d.fillBox(0.0f, 420.0f, 640.0f, 480.0f, 0);
     drawStoneStrip(d);
     // The stars exactly as the night flight left them.
     for (float i = 1.0f; i <= 400.0f; i += 1.0f) {
-        const std::size_t n = element(i);
+        const std::size_t n = arrayIndex(i);
         d.setPixel(s.ptX[n], s.ptY[n], roundToInt(s.ptX2[n]));
     }
 }
@@ -48,19 +42,15 @@ void runFinalScene(Device& d, ShowState& s) {
     float lastGrowTime = 0.0f;
     KeyText key;
 
-    // The figures' state: elements 1 and 2 of the first four zoom stores.
-    auto& figX = s.zoomImage[1];
-    auto& figY = s.zoomImage[2];
-    auto& pose = s.zoomImage[3];
-    auto& changedAt = s.zoomImage[4];
+    auto [figX, figY, pose, changedAt] = stickFigureStores(s);
 
     for (float i = 1.0f; i <= 100.0f; i += 1.0f) {
-        const std::size_t n = element(i);
+        const std::size_t n = arrayIndex(i);
         s.ptX[n] = 0.0f;
         s.ptY[n] = 0.0f;
     }
     for (float i = 1.0f; i <= 2.0f; i += 1.0f) {
-        const std::size_t n = element(i);
+        const std::size_t n = arrayIndex(i);
         figX[n] = 30.0f * i;
         figY[n] = 390.0f;
         pose[n] = floorToInt(d.random() * 3.0f);
@@ -72,7 +62,7 @@ void runFinalScene(Device& d, ShowState& s) {
     drawCreature(d, 300.0f, figY[1], 0.0f);
     drawBareTree(d);
     for (float i = 1.0f; i <= 100.0f; i += 1.0f) {
-        const std::size_t n = element(i);
+        const std::size_t n = arrayIndex(i);
         s.ptX2[n] = d.random() * 50.0f + 270.0f;
         s.ptY2[n] = 10.0f * fsin(i);
     }
@@ -83,7 +73,7 @@ void runFinalScene(Device& d, ShowState& s) {
     float x = 100.0f;
     do {
         spotCount = spotCount + 1.0f;
-        const std::size_t n = element(200.0f - spotCount);
+        const std::size_t n = arrayIndex(200.0f - spotCount);
         s.ptX[n] = x;
         s.ptY[n] = 404.0f;
         const float gap = 20.0f + d.random() * 30.0f;
@@ -98,7 +88,7 @@ void runFinalScene(Device& d, ShowState& s) {
         // The clock is read on every pass, whatever the other two tests say.
         const bool growDue = d.secondsSince(lastGrowTime) > 0.3f;
         if (swarmDone == 1.0f && growDue && toadstoolsDone == 0.0f) {
-            const std::size_t m = element(200.0f - spotCount + grown);
+            const std::size_t m = arrayIndex(200.0f - spotCount + grown);
             drawToadstool(d, s.ptX[m], s.ptY[m]);
             lastGrowTime = d.clockSeconds();
             grown = grown + 1.0f;

@@ -5,12 +5,6 @@
 #include <cstddef>
 
 namespace vt {
-namespace {
-
-std::size_t element(float i) { return static_cast<std::size_t>(roundToInt(i)); }
-
-}  // namespace
-
 void drawStickFigure(Device& d, float x, float y, float colour) {
     const int c = roundToInt(colour);
     // Eyes, mouth and ear strokes: five times the colour (green 2 gives light green 10).
@@ -44,12 +38,9 @@ void drawStickFigureArms(Device& d, float x, float y, float pose, float colour) 
 }
 
 void animateStickFigures(Device& d, ShowState& s, float toadstoolsDone) {
-    auto& figX = s.zoomImage[1];
-    auto& figY = s.zoomImage[2];
-    auto& pose = s.zoomImage[3];
-    auto& changedAt = s.zoomImage[4];
+    auto [figX, figY, pose, changedAt] = stickFigureStores(s);
     for (float i = 1.0f; i <= 2.0f; i += 1.0f) {
-        const std::size_t n = element(i);
+        const std::size_t n = arrayIndex(i);
         // Midnight-safe: a reading below the stored time has crossed midnight.
         if (!(d.secondsSince(changedAt[n]) > 0.1f)) continue;
         changedAt[n] = d.clockSeconds();

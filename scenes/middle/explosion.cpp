@@ -18,8 +18,6 @@ struct BurstStep {
 constexpr std::array<BurstStep, 11> kBursts = {{
     {1, 15}, {2, 14}, {3, 12}, {4, 4}, {5, 7}, {6, 8}, {5, 7}, {4, 4}, {3, 12}, {2, 14}, {1, 15},
 }};
-
-std::size_t index(float n) { return static_cast<std::size_t>(roundToInt(n)); }
 }  // namespace
 
 void drawBurst(Device& d, ShowState& s, float radius, float colour, float x, float y) {
@@ -32,18 +30,18 @@ void drawBurst(Device& d, ShowState& s, float radius, float colour, float x, flo
     for (float a = 0.0f; a <= 360.0f; a += 20.0f) {
         n = n + 1.0f;  // inner corner
         const float rx = d.random();
-        s.ptX[index(n)] = x + (rx * r / 1.5f + r) * fcos(a / 60.0f);
+        s.ptX[arrayIndex(n)] = x + (rx * r / 1.5f + r) * fcos(a / 60.0f);
         const float ry = d.random();
-        s.ptY[index(n)] = y + (ry * r / 1.5f + r) * fsin(a / 60.0f);
+        s.ptY[arrayIndex(n)] = y + (ry * r / 1.5f + r) * fsin(a / 60.0f);
         n = n + 1.0f;  // outer corner, 0.1 radian further on
         const float ox = d.random();
-        s.ptX[index(n)] = x + (r * 1.5f + ox * r / 1.5f) * fcos(a / 60.0f + 0.1f);
+        s.ptX[arrayIndex(n)] = x + (r * 1.5f + ox * r / 1.5f) * fcos(a / 60.0f + 0.1f);
         const float oy = d.random();
-        s.ptY[index(n)] = y + (r * 1.5f + oy * r / 1.5f) * fsin(a / 60.0f + 0.1f);
+        s.ptY[arrayIndex(n)] = y + (r * 1.5f + oy * r / 1.5f) * fsin(a / 60.0f + 0.1f);
     }
     const int c = roundToInt(colour);
     d.setPixel(s.ptX[1], s.ptY[1], c);
-    for (float k = 1.0f; k <= 38.0f; k += 1.0f) d.drawLineTo(s.ptX[index(k)], s.ptY[index(k)], c);
+    for (float k = 1.0f; k <= 38.0f; k += 1.0f) d.drawLineTo(s.ptX[arrayIndex(k)], s.ptY[arrayIndex(k)], c);
     d.drawLineTo(s.ptX[1], s.ptY[1], c);
     d.floodFill(x, y, c, c);
 }
@@ -56,5 +54,4 @@ void runExplosion(Device& d, ShowState& s, float x, float y) {
     while (!(d.secondsSince(start) > 0.1f)) {
     }
 }
-
 }  // namespace vt

@@ -17,8 +17,6 @@ namespace vt {
 namespace {
 constexpr float kSky = 1.0f;
 const KeyText kEscape = "\x1b";
-
-std::size_t index(float j) { return static_cast<std::size_t>(roundToInt(j)); }
 }  // namespace
 
 void drawFirTree(Device& d, float x, float& y) {
@@ -76,9 +74,9 @@ void runNightFlightScene(Device& d, ShowState& s) {
         if (y > dark * 50.0f + 300.0f) starColour = 8.0f;
         const float x = d.random() * 650.0f;
         d.setPixel(x, y, roundToInt(starColour));
-        s.ptX[index(j)] = x;
-        s.ptY[index(j)] = y;
-        s.ptX2[index(j)] = starColour;
+        s.ptX[arrayIndex(j)] = x;
+        s.ptY[arrayIndex(j)] = y;
+        s.ptX2[arrayIndex(j)] = starColour;
     }
 
     drawStoneStrip(d);
@@ -106,7 +104,7 @@ void runNightFlightScene(Device& d, ShowState& s) {
 
         // Each star's old pixel is repainted with the sky one star later.
         for (float j = 1.0f; j <= 400.0f; j += 1.0f) {
-            const std::size_t k = index(j);
+            const std::size_t k = arrayIndex(j);
             s.ptX[k] = s.ptX[k] + 2.0f;
             if (s.ptX[k] > 650.0f) s.ptX[k] = 1.0f;
             d.setPixel(eraseX, eraseY, roundToInt(kSky));
@@ -148,5 +146,4 @@ void runNightFlightScene(Device& d, ShowState& s) {
     d.clearScreen();
     // edgeBlock and stripBlock are released on return, in that order.
 }
-
 }  // namespace vt

@@ -15,15 +15,13 @@ namespace {
 constexpr float kCentreX = 250.0f;
 constexpr float kCentreY = 200.0f;
 const KeyText kEscape = "\x1b";
-
-std::size_t index(float i) { return static_cast<std::size_t>(roundToInt(i)); }
 }  // namespace
 
 void initTunnelStars(Device& d, ShowState& s) {
     // The shared index is the loop counter itself, so it holds 531 afterwards.
     for (s.showIndex = 1.0f; s.showIndex <= 530.0f; s.showIndex += 1.0f) {
         const float angle = s.showIndex;
-        const std::size_t i = index(angle);
+        const std::size_t i = arrayIndex(angle);
         const float kx = d.random();
         s.ptX2[i] = (kx * 0.5f + 0.5f) * fcos(angle);
         const float ky = d.random();
@@ -91,5 +89,4 @@ void runStarTunnelScene(Device& d, ShowState& s) {
         if (s.lastKey == kEscape || s.lastKey == "?") return;
     }
 }
-
 }  // namespace vt
