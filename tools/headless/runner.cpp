@@ -178,8 +178,8 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         return outputFailed(e.what());
     }
 
-    // A wait shows its picture unchanged to its end: the shots due in it
-    // (after its last service point) show the picture the run ended with.
+    // Waits hand their picture to the observer as they end, but a run stopped
+    // by --until ends inside one: the shots due by then show the last picture.
     if (pictureShown) {
         try {
             takeShots(d.screen(), platform.nowNanos());
