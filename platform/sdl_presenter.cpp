@@ -33,21 +33,24 @@ SdlPresenter::SdlPresenter() : shown_(std::make_unique<FrameSnapshot>()) {}
 
 bool SdlPresenter::open(SDL_Window* window, const X11Connection& x11) {
     window_ = window;
-    if (wantSurface(x11)) {
+    const bool surface = wantSurface(x11);
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
+    if (surface || software) {
         // Into the window through shared memory. Without this hint SDL would
         // make a GL context to see whether to put a GL texture between.
         if (!hintSet(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface != nullptr && (surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                                   surface->format->format == SDL_PIXELFORMAT_ARGB8888)) {
+    }
+    if (surface) {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (s != nullptr &&
+            (s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888)) {
             toSurface_ = true;
             name_ = "window surface";
             return true;
         }
-        return openRenderer(SDL_RENDERER_SOFTWARE);
     }
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver != nullptr && SDL_strcasecmp(driver, "software") == 0) return openRenderer(SDL_RENDERER_SOFTWARE);
+    if (surface || software) return openRenderer(SDL_RENDERER_SOFTWARE);
     return openRenderer(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) || openRenderer(SDL_RENDERER_SOFTWARE);
 }
 
