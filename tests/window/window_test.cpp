@@ -187,6 +187,13 @@ void PrintTo(const PresenterCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowPresenter : public WindowTest, public ::testing::WithParamInterface<PresenterCase> {};
 
+// ThreadSanitizer's runtime keeps a thread of its own in the program.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRuntimeThreads = 1;
+#else
+constexpr int kRuntimeThreads = 0;
+#endif
+
 int threadCount(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -205,7 +212,7 @@ TEST_P(WindowPresenter, ChosenWithoutARendererThrownAway) {
     ASSERT_EQ(waitForPicture({}, 2, 0, 0), "");
     // The main thread, the show's and the signal thread's.
     if (c.maxThreads > 0) {
-        EXPECT_LE(threadCount(child->pid()), c.maxThreads);
+        EXPECT_LE(threadCount(child->pid()), c.maxThreads + kRuntimeThreads);
     }
 }
 
