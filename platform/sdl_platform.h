@@ -11,11 +11,17 @@
 // - The show thread runs the show and makes every Platform call, on
 //   SdlShowSide (sdl_show_side.h): the clock, frame pacing, waits and tones
 //   are its own; it calls no SDL window function.
-// - The signal thread takes SIGINT and SIGTERM (sdl_signals.h) and asks for
-//   the end.
+// - The signal thread takes SIGINT, SIGTERM and SIGHUP (sdl_signals.h) and
+//   asks for the end.
 // They meet only inside SdlShowSide: the latest picture, the key queue and
 // the quit flag, each behind its own lock. The main thread is woken by
 // MainThreadWake, which the other threads may call at any time.
+//
+// Every ending (the window closed or destroyed, the display lost, a signal,
+// the show over) asks the show to end and starts the watchdog
+// (sdl_watchdog.h), a fourth thread from then on, which ends the process if
+// the shutdown does not finish in time. A window gone from the X side is
+// never handed to SDL again (sdl_x11.h says why).
 #include <SDL.h>
 
 #include <atomic>
@@ -31,6 +37,7 @@
 #include "platform/sdl_show_side.h"
 #include "platform/sdl_signals.h"
 #include "platform/sdl_wake.h"
+#include "platform/sdl_watchdog.h"
 #include "platform/sdl_x11.h"
 
 namespace vt {
@@ -69,6 +76,8 @@ public:
     const std::string& rendererName() const { return presenter_.name(); }
 
 private:
+    // Any thread: the show is asked to end, and the watchdog starts.
+    void requestEnd();
     void handleEvent(const SDL_Event& e, KeyTranslator::Output& keys);
     void showOrHideWindow();
     void toggleFullscreen();
@@ -77,6 +86,7 @@ private:
 
     Options options_;
     // Declared before what uses them, so they go last.
+    ShutdownWatchdog watchdog_;
     X11Connection x11_;
     MainThreadWake wake_;
     SdlShowSide show_{wake_};

@@ -13,6 +13,10 @@
 //   fatal     an illegal palette entry
 //   end       endProgram
 //   tone F T  tone(F, T) twice; prints "tones" and the seconds the two calls took
+//   show      the whole show instead, as the program plays it; prints "phase"
+//             and the name of each phase as it begins
+//   prepare   the show's preparation of its pictures, over and over (once
+//             takes milliseconds); prints "phase preparation" once
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,10 @@
 #include <string>
 
 #include "platform/sdl_platform.h"
+#include "show/figure_frames.h"
+#include "show/show.h"
+#include "show/title_scene.h"
+#include "show/zoom_images.h"
 #include "tests/window/probe_picture.h"
 
 namespace {
@@ -54,6 +62,27 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 
 void runProbe(vt::Device& d, int argc, char** argv) {
     const std::string mode = argv[1];
+    if (mode == "show") {
+        auto state = std::make_unique<vt::ShowState>();
+        vt::ShowHooks hooks;
+        hooks.onPhase = [](std::string_view phase) { say("phase " + std::string(phase)); };
+        vt::runShow(d, *state, hooks);
+        return;
+    }
+    if (mode == "prepare") {
+        d.setMode();
+        vt::blackOutPalette(d);
+        d.setTextColour(15);
+        d.printText("Palaukite", true);
+        say("phase preparation");
+        for (;;) {
+            // Each round on a fresh state, as the show's one round starts.
+            auto state = std::make_unique<vt::ShowState>();
+            vt::allocateZoomStores(*state);
+            vt::prepareZoomImages(d, *state);
+            vt::prepareFigureFrames(d, *state);
+        }
+    }
     const auto number = [&](int i) { return i < argc ? std::atof(argv[i]) : 0.0; };
     d.setMode();
     vt::probe::drawProbePicture(d);
