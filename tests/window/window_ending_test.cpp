@@ -103,6 +103,24 @@ TEST_F(WindowTest, AFatalErrorClosesTheWindowAndPrintsItsMessage) {
     EXPECT_FALSE(server->waitForWindow("Vantorelisas", Seconds(0)).has_value());
 }
 
+// A show that never comes back to the platform cannot be ended the usual
+// way: two seconds after the end was asked for, the program leaves anyway.
+TEST_F(EndingTest, AShowThatDoesNotStopIsLeftAfterTwoSeconds) {
+    startServer(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"spin"}));
+    child->signal(SIGTERM);
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto status = child->wait(kSoon);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    const double seconds = std::chrono::duration<double>(child->endedAt() - t0).count();
+    EXPECT_EQ(*status, 1);
+    EXPECT_GT(seconds, 1.9);
+    EXPECT_LT(seconds, 3.0);
+    const std::string& err = child->errors();
+    EXPECT_NE(err.find("did not end within 2 s"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 // The show, with a key every second to move it on, ended from outside at
 // several points: preparation, the scenes, whatever is running then.
 struct ShowEndCase {

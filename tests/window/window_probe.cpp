@@ -13,10 +13,13 @@
 //   fatal     an illegal palette entry
 //   end       endProgram
 //   tone F T  tone(F, T) twice; prints "tones" and the seconds the two calls took
+//   spin      spins for ever without another Platform call: a show that
+//             never notices the end it was asked for
 //   show      the whole show instead, as the program plays it; prints "phase"
 //             and the name of each phase as it begins
 //   prepare   the show's preparation of its pictures, over and over (once
 //             takes milliseconds); prints "phase preparation" once
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +114,10 @@ void runProbe(vt::Device& d, int argc, char** argv) {
         }
         say("fps " + std::to_string(n / secondsSince(t0)));
         return;
+    }
+    if (mode == "spin") {
+        std::atomic<unsigned> turns{0};
+        for (;;) turns.fetch_add(1, std::memory_order_relaxed);
     }
     if (mode == "fatal") d.setPaletteEntry(16, 0);
     if (mode == "end") d.endProgram();
