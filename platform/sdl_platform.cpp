@@ -15,8 +15,6 @@ namespace vt {
 
 namespace {
 
-constexpr int kScale = 2;  // the window's first size, where the desktop has room
-
 // Video drivers that open no window anyone can see.
 bool isInvisibleDriver(const char* name) {
     if (name == nullptr) return true;
@@ -51,25 +49,16 @@ std::optional<std::string> SdlPlatform::start() {
     if (isInvisibleDriver(driver))
         return std::string("no display (SDL video driver \"") + (driver ? driver : "none") + "\")";
 
-    int w = kScreenWidth, h = kScreenHeight;
-    if (options_.windowWidth && options_.windowHeight) {
-        w = *options_.windowWidth;
-        h = *options_.windowHeight;
-    } else {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= kScale * kScreenWidth &&
-            usable.h >= kScale * kScreenHeight) {
-            w = kScale * kScreenWidth;
-            h = kScale * kScreenHeight;
-        }
-    }
-    window_ = SDL_CreateWindow("Vantorelisas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("Vantorelisas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                               kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return std::string(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     x11_.open(window_);
     if (!presenter_.open(window_, x11_)) return std::string(SDL_GetError());
     x11_.watch(window_);  // the window as the presenter left it
+    std::optional<DesktopRect> size;
+    if (options_.windowWidth && options_.windowHeight) size = DesktopRect{0, 0, *options_.windowWidth, *options_.windowHeight};
+    mode_.place(window_, x11_, size, options_.fullscreen);
 
     if (!wake_.start(x11_)) return std::string("no SDL user event left");
     // Every X event SDL reads comes to us too: the window's DestroyNotify.
@@ -145,6 +134,8 @@ void SdlPlatform::showOrHideWindow() {
         SDL_ShowWindow(window_);
         windowShown_ = true;
         repaint_ = true;
+        if (!shownOnce_) mode_.shown();
+        shownOnce_ = true;
     } else if (!wanted && windowShown_) {
         // Closed at once, even while the show thread still winds down.
         if (!x11_.windowGone()) SDL_HideWindow(window_);
@@ -189,16 +180,9 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP) translator_.settle(keys);
     if (keys.toggleFullscreen) {
         keys.toggleFullscreen = false;
-        toggleFullscreen();
+        if (!x11_.windowGone()) mode_.toggleFullscreen();
+        repaint_ = true;
     }
-}
-
-void SdlPlatform::toggleFullscreen() {
-    if (x11_.windowGone()) return;
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-    repaint_ = true;
 }
 
 void SdlPlatform::shutDown() {

@@ -38,6 +38,7 @@
 #include "platform/sdl_signals.h"
 #include "platform/sdl_wake.h"
 #include "platform/sdl_watchdog.h"
+#include "platform/sdl_window_mode.h"
 #include "platform/sdl_x11.h"
 
 namespace vt {
@@ -45,9 +46,12 @@ namespace vt {
 class SdlPlatform {
 public:
     struct Options {
-        // First size of the window in screen coordinates. By default twice
-        // the picture where the desktop has room for it, else once.
+        // First size of the window in screen coordinates. By default the
+        // largest whole multiple of the picture that fits the desktop with
+        // its frame (sdl_window_place.h).
         std::optional<int> windowWidth, windowHeight;
+        // Start full screen.
+        bool fullscreen = false;
     };
     struct Outcome {
         int status = 0;
@@ -80,7 +84,6 @@ private:
     void requestEnd();
     void handleEvent(const SDL_Event& e, KeyTranslator::Output& keys);
     void showOrHideWindow();
-    void toggleFullscreen();
     void updateRefreshRate();
     void shutDown();
 
@@ -94,11 +97,13 @@ private:
 
     // Main thread only.
     SDL_Window* window_ = nullptr;
+    WindowMode mode_;
     SdlPresenter presenter_;
     KeyTranslator translator_;
     std::unique_ptr<FrameSnapshot> front_;  // the picture the window shows
     bool sdlStarted_ = false;
     bool windowShown_ = false;
+    bool shownOnce_ = false;
     bool repaint_ = false;
     bool haveFrame_ = false;
 
