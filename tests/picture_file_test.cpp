@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/picture_file.h"
-#include "platform/png_writer.h"
+#include "platform/output_file.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
