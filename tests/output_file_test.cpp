@@ -1,10 +1,8 @@
 // Output paths: what may be at them, how they are written, and what is left
 // on disk when something goes wrong.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +14,7 @@
 
 #include "platform/output_file.h"
 #include "tests/disk_listing.h"
+#include "tests/special_files.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
@@ -23,19 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::listing;
+using testing::makeSocket;
 
 void makeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-void makeSocket(const fs::path& p) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(p.string().size(), sizeof addr.sun_path);
-    std::strcpy(addr.sun_path, p.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
-    ::close(fd);
-}
 
 // "{}" in `text` stands for the test's folder.
 std::string inFolder(std::string text, const fs::path& dir) {
@@ -73,7 +62,7 @@ TEST_F(OutputFileTest, EachKindOfPathIsWrittenOrRefusedWithOneLine) {
          Outcome::Written, "", {"old.png: 'picture'"}},
         {"a named pipe", [](const fs::path& d) { ::mkfifo((d / "fifo").c_str(), 0644); }, "{}/fifo", Outcome::Refused,
          "cannot write '{}/fifo': it is a named pipe", {"fifo: named pipe"}},
-        {"a socket", [](const fs::path& d) { makeSocket(d / "sock"); }, "{}/sock", Outcome::Refused,
+        {"a socket", [](const fs::path& d) { ASSERT_TRUE(makeSocket(d / "sock")); }, "{}/sock", Outcome::Refused,
          "cannot write '{}/sock': it is a socket", {"sock: socket"}},
         {"a folder", [](const fs::path& d) { fs::create_directory(d / "taken"); }, "{}/taken", Outcome::Refused,
          "cannot write '{}/taken': it is a folder", {"taken: folder"}},

@@ -87,14 +87,15 @@ struct Outputs {
 // Throws OutputRefused or OutputError; whatever it made goes with it.
 Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest>& shots, const ShowState& s) {
     Outputs out;
+    // The folder first: other outputs may go into it.
+    if (options.dumpDir) {
+        out.dumpFolder = std::make_unique<OutputFolder>(*options.dumpDir);
+        for (const auto& name : dumpFileNames(s)) out.dumpFiles.emplace(name, checkOutputPath(*options.dumpDir / name));
+    }
     std::vector<std::string> labels;
     for (const auto& shot : shots) {
         out.shots.push_back(checkOutputPath(shot.file));
         labels.push_back("--shot " + printable(shot.timeText + ":" + shot.file.string()));
-    }
-    if (options.dumpDir) {
-        out.dumpFolder = std::make_unique<OutputFolder>(*options.dumpDir);
-        for (const auto& name : dumpFileNames(s)) out.dumpFiles.emplace(name, checkOutputPath(*options.dumpDir / name));
     }
     if (options.recordFile) out.record = checkOutputPath(*options.recordFile);
 
