@@ -41,6 +41,15 @@ fs::path folderOf(const fs::path& file) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// A link someone else put in a folder everyone may write to, such as /tmp,
+// may lead anywhere they like; the kernel does not follow those either.
+bool plantedLink(const fs::path& link, const struct stat& st) {
+    struct stat folder {};
+    if (::stat(folderOf(link).c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid;
+}
+
 // The name the path leads to, its symbolic links followed; whatever stops
 // the walk is for the caller to find.
 fs::path followLinks(const fs::path& given) {
@@ -50,6 +59,9 @@ fs::path followLinks(const fs::path& given) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
         if (hops == kMostLinks) throw OutputRefused(cannotWrite(given, std::strerror(ELOOP)));
+        if (plantedLink(p, st)) {
+            throw OutputRefused(cannotWrite(given, quote(p.string()) + " is another user's link in a shared folder"));
+        }
         std::error_code ec;
         const fs::path link = fs::read_symlink(p, ec);
         if (ec) throw OutputError(cannotWrite(given, ec.message()));

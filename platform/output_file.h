@@ -6,7 +6,8 @@
 //
 // At the path there may be nothing or a regular file (which is replaced). A
 // symbolic link is followed: the file it leads to is written and the link is
-// kept. A folder, a device, a named pipe or a socket is refused.
+// kept; but not another user's link in a folder everyone may write to. A
+// folder, a device, a named pipe or a socket is refused.
 #include <sys/types.h>
 
 #include <cstddef>

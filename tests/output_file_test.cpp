@@ -139,6 +139,32 @@ TEST_F(OutputFileTest, ADeviceNodeIsRefusedAndKept) {
     EXPECT_EQ(st.st_rdev, makedev(1, 3));
 }
 
+// In a folder like /tmp, a link another user made may lead to any file of ours.
+TEST_F(OutputFileTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link that belongs to another user";
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    makeFile(dir / "mine.txt", "precious");
+    fs::create_symlink(dir / "mine.txt", shared / "show.gif");
+    ASSERT_EQ(::lchown((shared / "show.gif").c_str(), 65534, 65534), 0) << std::strerror(errno);
+    try {
+        checkOutputPath(shared / "show.gif");
+        ADD_FAILURE() << "a planted link was followed";
+    } catch (const OutputRefused& e) {
+        const std::string link = (shared / "show.gif").string();
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot write '" + link + "': '" + link + "' is another user's link in a shared folder");
+    }
+    // Their own link in their own shared folder, or a link in a folder not shared, is followed.
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(checkOutputPath(shared / "show.gif").resolved, dir / "mine.txt");
+    fs::permissions(shared, fs::perms::owner_all);
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+    EXPECT_EQ(checkOutputPath(shared / "show.gif").resolved, dir / "mine.txt");
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"mine.txt: 'precious'", "shared: folder"}));
+}
+
 // Root may write anywhere but on a read-only file system; the check is the
 // kernel's, so a stand-in for it shows the message on every machine.
 TEST_F(OutputFileTest, AFolderThatIsNotWritableIsNamedWithTheReason) {

@@ -43,9 +43,10 @@ const char* const kUsage =
     "\n"
     "Each output goes to a hidden temporary file beside it and takes its name\n"
     "only when complete. A regular file by that name is replaced; a symbolic\n"
-    "link is followed (the file it leads to is written, the link kept); a\n"
-    "folder, device, named pipe or socket is refused before the show starts, as\n"
-    "are two outputs naming one file and a name too long for its folder.\n"
+    "link is followed (the file it leads to is written, the link kept), unless\n"
+    "it is another user's in a folder like /tmp; a folder, device, named pipe\n"
+    "or socket is refused before the show starts, as are two outputs naming\n"
+    "one file and a name too long for its folder.\n"
     "Exit status: 0 done, 1 fatal error or unwritable output (a missing or\n"
     "read-only folder, a full disk), 2 bad argument or refused output path.\n";
 
