@@ -25,6 +25,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// 2026-12-23 09:05:07, local time.
+std::tm pictureSecond() {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 23;
+    t.tm_hour = 9;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    return t;
+}
+
 class PictureFileTest : public ::testing::Test {
 protected:
     EnvironmentLookup env() const {
@@ -72,13 +84,7 @@ TEST_F(PictureFileTest, TheFolderIsTheXdgPicturesFolderOrTheCurrentOne) {
 }
 
 TEST_F(PictureFileTest, NamesAreTimeStampedAndNeverOverwriteAFile) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
-    t.tm_mday = 23;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
+    const std::tm t = pictureSecond();
     EXPECT_EQ(pictureFileName(t, 1), "vantorelisas-20261223-090507.png");
     EXPECT_EQ(pictureFileName(t, 3), "vantorelisas-20261223-090507-3.png");
 
@@ -198,13 +204,7 @@ TEST_F(PictureFileTest, SavesAndNeverOverwritesOnAFileSystemWithoutHardLinks) {
     ASSERT_NE(::link(older.c_str(), (fat.at / "linked").c_str()), 0) << "this FAT has hard links after all";
     ASSERT_EQ(errno, EPERM);
 
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 11;
-    t.tm_mday = 23;
-    t.tm_hour = 9;
-    t.tm_min = 5;
-    t.tm_sec = 7;
+    const std::tm t = pictureSecond();
     const std::vector<std::uint8_t> a = {'f', 'i', 'r', 's', 't'}, b = {'n', 'e', 'x', 't'};
     EXPECT_EQ(savePictureFile(fat.at, t, a), fat.at / "vantorelisas-20261223-090507-2.png");
     EXPECT_EQ(savePictureFile(fat.at, t, b), fat.at / "vantorelisas-20261223-090507-3.png");
