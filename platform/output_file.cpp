@@ -117,6 +117,9 @@ OutputTarget checkOutputPath(const fs::path& path, const FileSystemCalls& calls)
         if (!S_ISREG(st.st_mode)) refuse(kindOf(st.st_mode));
     } else if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) {
         failWriting(path, errno);
+    } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Only the kernel can follow links such as /dev/stdout to a pipe.
+        throw OutputRefused(cannotWrite(path, "it is " + kindOf(st.st_mode)));
     }
     const fs::path name = resolved.filename();
     if (name.empty() || name == "." || name == "..") refuse("a folder's name, not a file's");

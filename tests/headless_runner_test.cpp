@@ -118,6 +118,16 @@ protected:
     const fs::path& dir = folder.path;
 };
 
+// The lines of the program's own messages (not the trace).
+std::vector<std::string> messages(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vantorelisas-headless: ", 0) == 0) lines.push_back(line.substr(23));
+    }
+    return lines;
+}
+
 int countLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
 TEST_F(RunnerTest, HelpAndVersion) {
@@ -183,6 +193,13 @@ TEST_F(RunnerTest, UntilStopsTheRunWithStatusZero) {
     const Result r = run({"--until", "2.5"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("[2.500000 s] stopped at --until, during title"), std::string::npos) << r.err;
+}
+
+// A day of show time is the most one command line may ask for, and is allowed.
+TEST_F(RunnerTest, TimesOfUpToADayAreTaken) {
+    const Result r = run({"--until", "1", "--keys", "86400:a", "--shot", "86400:late.png"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(messages(r.err), std::vector<std::string>{"--shot 86400:late.png not written: the run ended before that time"});
 }
 
 TEST_F(RunnerTest, EscapeWhilePreparingEndsTheProgram) {
@@ -397,16 +414,6 @@ TEST_F(RunnerTest, EndToEndScriptsReachTheClosingLine) {
     }
 }
 
-
-// The lines of the program's own messages (not the trace).
-std::vector<std::string> messages(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("vantorelisas-headless: ", 0) == 0) lines.push_back(line.substr(23));
-    }
-    return lines;
-}
 
 struct PathCase {
     const char* what;

@@ -121,6 +121,22 @@ TEST_F(OutputFileTest, EachKindOfPathIsWrittenOrRefusedWithOneLine) {
     }
 }
 
+// /dev/stdout and the like lead to a pipe through links only the kernel can follow.
+TEST_F(OutputFileTest, APipeBehindAProcessLinkIsRefused) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path link = "/proc/self/fd/" + std::to_string(ends[1]);
+    std::string message;
+    try {
+        checkOutputPath(link);
+    } catch (const OutputRefused& e) {
+        message = e.what();
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_EQ(message, "cannot write '" + link.string() + "': it is a named pipe");
+}
+
 TEST_F(OutputFileTest, ADeviceNodeIsRefusedAndKept) {
     const fs::path node = dir / "null";
     if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
