@@ -28,4 +28,7 @@ ensure_packages() {
 # What building the show needs; the tests need a little more.
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev console-setup-linux
                    libgtest-dev libgmock-dev libbenchmark-dev)
-VT_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev)
+# fuse3, fusefat and dosfstools: a FAT file system, which has no hard links, for
+# the Print Screen test.
+VT_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev
+                  fuse3 fusefat dosfstools)

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+#include "platform/quoted.h"
+
 namespace vt::headless {
 
 const char* const kUsage =
@@ -34,14 +36,23 @@ const char* const kUsage =
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
-    "The phases entered are traced on stderr with their virtual time. Without\n"
-    "--until the run ends when the show waits for a key the script never sends,\n"
-    "or has gone on polling for one for 600 virtual seconds after the last.\n"
-    "Exit status: 0 done, 1 fatal error or unwritable output, 2 bad argument.\n";
+    "Times T are virtual seconds, at most 86400 (24 hours). The phases entered\n"
+    "are traced on stderr with their virtual time. Without --until the run ends\n"
+    "when the show waits for a key the script never sends, or has gone on\n"
+    "polling for one for 600 virtual seconds after the last.\n"
+    "\n"
+    "Each output goes to a hidden temporary file beside it and takes its name\n"
+    "only when complete. A regular file by that name is replaced; a symbolic\n"
+    "link is followed (the file it leads to is written, the link kept), unless\n"
+    "it is another user's in a folder like /tmp; a folder, device, named pipe\n"
+    "or socket is refused before the show starts, as are two outputs naming\n"
+    "one file and a name too long for its folder.\n"
+    "Exit status: 0 done, 1 fatal error or unwritable output (a missing or\n"
+    "read-only folder, a full disk), 2 bad argument or refused output path.\n";
 
 namespace {
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) { return quote(s); }
 
 std::optional<double> parseNumber(std::string_view text) {
     double v = 0;
