@@ -1,10 +1,6 @@
 // The vantorelisas-headless program, run as a child process from the build tree.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -17,24 +13,16 @@
 #include "device/font.h"
 #include "device/screen.h"
 #include "show/credits.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
-
-extern char** environ;
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Result = testing::ProgramResult;
+constexpr auto readFile = testing::readWholeFile;
 
 fs::path toolPath() {
     // The test binary is in build/<dir>/tests, the program in build/<dir>.
@@ -44,41 +32,7 @@ fs::path toolPath() {
 class RunnerTest : public ::testing::Test {
 protected:
 
-    Result run(const std::vector<std::string>& args) const {
-        const fs::path tool = toolPath();
-        if (!fs::exists(tool)) {
-            ADD_FAILURE() << tool << " is not built";
-            return {};
-        }
-        const std::string outFile = (dir / ".stdout").string(), errFile = (dir / ".stderr").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> argv{tool.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        // Relative outputs land in the test's directory.
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        Result r;
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << tool;
-            return r;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readFile(outFile);
-        r.err = readFile(errFile);
-        fs::remove(outFile);
-        fs::remove(errFile);
-        return r;
-    }
+    Result run(const std::vector<std::string>& args) const { return testing::runProgram(toolPath(), args, dir); }
 
     std::vector<std::string> filesIn(const fs::path& d) const {
         std::vector<std::string> names;
@@ -124,6 +78,10 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--fps", "0"}, "0"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"extra"}, "extra"},
+        {{"--", "--seed", "1"}, "--seed"},
+        {{"--s", "1"}, "--start-time"},
+        {{"--record=show.gif", "--help=now"}, "--help=now"},
+        {{"-x"}, "-x"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);

@@ -1,30 +1,14 @@
 // vantorelisas-headless: the show on the headless platform, for scripted runs,
 // screen shots and picture dumps.
 #include <iostream>
-#include <string_view>
-#include <vector>
 
+#include "cli/command_line.h"
 #include "tools/headless/options.h"
 #include "tools/headless/runner.h"
-#include "vt_version.h"
 
 int main(int argc, char** argv) {
     using namespace vt::headless;
-    std::vector<std::string_view> args(argv + 1, argv + argc);
     RunnerOptions options;
-    try {
-        options = parseOptions(args);
-    } catch (const UsageError& e) {
-        std::cerr << "vantorelisas-headless: " << e.what() << "\n";
-        return 2;
-    }
-    if (options.help) {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (options.version) {
-        std::cout << "vantorelisas-headless " << VT_VERSION << "\n";
-        return 0;
-    }
+    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, optionTable(options))) return *status;
     return runHeadless(options, std::cerr);
 }
