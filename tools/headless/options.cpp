@@ -29,6 +29,14 @@ std::optional<double> parseNumber(std::string_view text) {
     return v;
 }
 
+// The value as `parse` reads it, or a UsageError naming the option and what it expects.
+template <class Parse>
+auto parsedValue(const char* option, std::string_view v, Parse parse, const char* expected) {
+    const auto value = parse(v);
+    if (!value) throw cli::UsageError(std::string("bad --") + option + " value " + quoted(v) + ": expected " + expected);
+    return *value;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseSeconds(std::string_view text) {
@@ -84,16 +92,10 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
     using cli::UsageError;
     return {
         {"seed", 0, "VALUE", "seed the random generator with VALUE (a number) instead of the clock's reading",
-         [&o](std::string_view v) {
-             const auto seed = parseNumber(v);
-             if (!seed) throw UsageError("bad --seed value " + quoted(v) + ": expected a number");
-             o.seed = *seed;
-         }},
+         [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseNumber, "a number"); }},
         {"start-time", 0, "HH:MM:SS", "local time of day at the start (default 12:00:00)",
          [&o](std::string_view v) {
-             const auto t = parseClockTime(v);
-             if (!t) throw UsageError("bad --start-time value " + quoted(v) + ": expected HH:MM:SS");
-             o.startSecondsSinceMidnight = *t;
+             o.startSecondsSinceMidnight = parsedValue("start-time", v, parseClockTime, "HH:MM:SS");
          }},
         {"keys", 0, "\"T:KEY ...\"",
          "press KEY T virtual seconds after the start; KEY is a printable character or one of Escape Enter "
@@ -127,11 +129,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
                                 std::string(v.substr(0, colon))});
          }},
         {"until", 0, "T", "stop at virtual time T (exit status 0)",
-         [&o](std::string_view v) {
-             const auto t = parseSeconds(v);
-             if (!t) throw UsageError("bad --until value " + quoted(v) + ": expected seconds");
-             o.untilNanos = *t;
-         }},
+         [&o](std::string_view v) { o.untilNanos = parsedValue("until", v, parseSeconds, "seconds"); }},
         {"dump-pictures", 0, "DIR",
          "right after the preparation, write every prepared picture to DIR: its block bytes as stored "
          "(zoomImage1..8.bin, saucerImage.bin, spriteFrame1..5.bin), a PNG of each in the default palette, "
