@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorelisas: the show cannot open a window: %s\n", why->c_str());
         return 1;
     }
-    auto device = std::make_unique<vt::Device>(platform);
+    auto device = std::make_unique<vt::Device>(platform.showPlatform());
     auto state = std::make_unique<vt::ShowState>();
     const auto outcome = platform.run([&] { vt::runShow(*device, *state); });
     // The display is closed by now; a fatal error's message goes to the console.

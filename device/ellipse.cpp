@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "device/device.h"
+#include "device/ellipse_geometry.h"
 #include "device/raster_rules.h"
-#include "device/fmath.h"
 
 namespace vt {
 
@@ -14,40 +14,7 @@ using raster::attributeOrText;
 using raster::onScreen;
 
 namespace {
-
-// Nearest integer, ties to even; callers keep v well inside the int range.
-int nearestEven(float v) { return static_cast<int>(std::nearbyint(v)); }
-
-constexpr float kTwoPi = 6.2831855f;       // 2 pi as a single
-constexpr float kHalfRoot2 = 0.70710677f;  // sqrt(2) / 2 as a single
-constexpr float kFourOverPi = 1.2732395f;  // 4 / pi as a single
-
-// Position along the outline (0 .. 8 * r45, counter-clockwise from the
-// point right of the centre) of the angle theta >= 0.
-int positionOfAngle(float theta, int r, int r45) {
-    // The octant comes from the exact product of the two singles: rounding it
-    // to single first would move angles just below an octant boundary over it.
-    const double octant = static_cast<double>(theta) * static_cast<double>(kFourOverPi);
-    const int k = static_cast<int>(std::floor(octant));
-    const float rf = static_cast<float>(r);
-    const float s = rf * fabsSingle(fsin(theta));
-    const float c = rf * fabsSingle(fcos(theta));
-    const auto q = [r45](int n) { return static_cast<float>(n * r45); };
-    float p = 0.0f;
-    switch (k) {
-        case 0: p = s; break;
-        case 1: p = q(2) - c; break;
-        case 2: p = q(2) + c; break;
-        case 3: p = q(4) - s; break;
-        case 4: p = q(4) + s; break;
-        case 5: p = q(6) - c; break;
-        case 6: p = q(6) + c; break;
-        case 7: p = q(8) - s; break;
-        default: p = q(8) + s; break;  // k = 8: only just past 2 pi
-    }
-    return nearestEven(p);
-}
-
+constexpr float kTwoPi = 6.2831855f;  // 2 pi as a single
 }  // namespace
 
 void Device::drawEllipse(float cx, float cy, float radius, int colour, std::optional<float> start,
@@ -66,31 +33,16 @@ void Device::drawEllipse(float cx, float cy, float radius, int colour, std::opti
     screen_.graphicsY = ccy;
     const auto attr = attributeOrText(colour, screen_.textColour);
 
-    const int r = nearestEven(radius);
-    const int r45 = nearestEven(static_cast<float>(r) * kHalfRoot2);
-
-    // Aspect factor f in 256ths and the axis it shrinks.
-    int f = 256;
-    bool onX = true;
-    if (aspect) {
-        const float a = *aspect;
-        if (!(a > 0.0f)) {
-            // Never passed by the show. Zero, negative and NaN aspects take the
-            // limit of a vanishing aspect: f = 0 on y, the horizontal diameter.
-            f = 0;
-            onX = false;
-        } else if (a <= 1.0f) {
-            f = nearestEven(a * 256.0f);
-            onX = false;
-        } else {
-            f = nearestEven(256.0f / a);
-        }
-    }
+    const int r = static_cast<int>(std::nearbyint(radius));
+    const int r45 = eighthLength(r);
+    const AspectFactor factor = aspectFactor(aspect);
+    const int f = factor.f;
+    const bool onX = factor.onX;
     const auto scaled = [f](int v) { return (f * v + 128) >> 8; };  // v >= 0: floor((f v + 128) / 256)
 
     const bool selectAll = !start && !end;
-    const int ps = start ? positionOfAngle(std::fabs(*start), r, r45) : 0;
-    const int pe = end ? positionOfAngle(std::fabs(*end), r, r45) : 65535;
+    const int ps = start ? anglePosition(std::fabs(*start), r, r45) : 0;
+    const int pe = end ? anglePosition(std::fabs(*end), r, r45) : 65535;
     const bool joinStart = start && *start < 0.0f;
     const bool joinEnd = end && *end < 0.0f;
     bool startJoined = false, endJoined = false;

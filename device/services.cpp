@@ -13,8 +13,11 @@ constexpr float kSecondsPerDay = 86400.0f;
 }  // namespace
 
 int roundToInt(float x) {
-    if (!(x > -32768.5f && x < 32767.5f)) throw FatalError(kOverflow);
-    return static_cast<int>(std::nearbyint(x));
+    // The limit applies to the rounded value: -32768.5 goes to -32768, the
+    // even neighbour, and 32767.5 to 32768, out of range.
+    const float n = std::nearbyint(x);
+    if (!(n >= -32768.0f && n <= 32767.0f)) throw FatalError(kOverflow);  // also NaN
+    return static_cast<int>(n);
 }
 
 float floorToInt(float x) { return std::floor(x); }
@@ -95,9 +98,11 @@ void Device::tone(int frequency, float durationTicks) {
         return;
     }
     if (std::nearbyint(durationTicks) > 65535.0f) illegalFunctionCall();
-    const float steps = std::nearbyint(durationTicks * 22.0f);
-    if (steps == 0.0f) return;  // too short to sound: the show's own calls
-    const auto n = static_cast<std::int64_t>(steps > 65535.0f ? 65535.0f : steps);
+    // 24 bits times 22 is exact in a double; a single could round the
+    // product onto a half.
+    const double steps = std::nearbyint(static_cast<double>(durationTicks) * 22.0);
+    if (steps == 0.0) return;  // too short to sound: the show's own calls
+    const auto n = static_cast<std::int64_t>(steps > 65535.0 ? 65535.0 : steps);
     const double oneStep = 1.0 / kToneStepHz;
     while (platform_.toneBacklogSeconds() > oneStep) {
         servicePoint();

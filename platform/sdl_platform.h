@@ -2,34 +2,40 @@
 // The window backend: the screen in an SDL2 window, keys from its keyboard,
 // the time of day from the system clock, tones through SDL audio.
 //
-// SDL lives on the main thread, which serves the window; the show runs on a
-// thread of its own and makes every Platform call from there. The two meet in
-// three places, each behind its own lock: the latest picture (the show hands
-// over a snapshot at most about once per display refresh, the main thread
-// converts and presents it), the key queue, and the quit flag (window closed,
-// SIGINT or SIGTERM), which wakes every wait and makes the show's next
-// Platform call throw ProgramEnd{0}.
+// Three threads, and who owns what:
+// - The main thread owns SDL and everything of the window: it makes the
+//   window, reads its events and turns keys into key texts (sdl_keys.h),
+//   shows the pictures (sdl_presenter.h), saves them on Print Screen
+//   (sdl_print_screen.h), and between events sleeps on the X connection
+//   (sdl_wake.h, sdl_x11.h). This file is its loop.
+// - The show thread runs the show and makes every Platform call, on
+//   SdlShowSide (sdl_show_side.h): the clock, frame pacing, waits and tones
+//   are its own; it calls no SDL window function.
+// - The signal thread takes SIGINT and SIGTERM (sdl_signals.h) and asks for
+//   the end.
+// They meet only inside SdlShowSide: the latest picture, the key queue and
+// the quit flag, each behind its own lock. The main thread is woken by
+// MainThreadWake, which the other threads may call at any time.
 #include <SDL.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sdl_frame.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_presenter.h"
+#include "platform/sdl_show_side.h"
+#include "platform/sdl_signals.h"
+#include "platform/sdl_wake.h"
+#include "platform/sdl_x11.h"
 
 namespace vt {
 
-class SdlPlatform : public Platform {
+class SdlPlatform {
 public:
     struct Options {
         // First size of the window in screen coordinates. By default twice
@@ -43,13 +49,16 @@ public:
 
     SdlPlatform();
     explicit SdlPlatform(Options options);
-    ~SdlPlatform() override;
+    ~SdlPlatform();
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     // Main thread, first. Starts SDL and makes the window, still hidden until
     // the show sets its mode. Returns why when no window can be opened.
     std::optional<std::string> start();
+    // The platform for the show's Device; its calls belong on the thread
+    // that run() gives the show.
+    Platform& showPlatform() { return show_; }
     // Main thread, after start(). Runs `show` on a thread of its own and
     // serves the window until it ends; then closes the display and SDL.
     // ProgramEnd gives its status; FatalError status 1 and its message.
@@ -57,113 +66,33 @@ public:
 
     // How start() shows the picture: an SDL renderer ("opengl", ...) or
     // "window surface".
-    std::string rendererName() const { return rendererName_; }
-
-    // --- Platform, called on the show thread ---
-    void openDisplay() override;
-    void closeDisplay() override;
-    void offerFrame(const Screen& screen) override;
-    std::int32_t clockHundredths() override;
-    void idle() override;
-    void frameTick() override;
-    std::optional<KeyText> takeKey() override;
-    bool waitForKeyQueued(double seconds) override;
-    bool waitForKeyDown(double seconds) override;
-    double toneBacklogSeconds() override;
-    void queueTone(double frequencyHz, double seconds) override;
-    void silenceTones() override;
-    void waitBriefly(double seconds) override;
+    const std::string& rendererName() const { return presenter_.name(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    // --- show thread ---
-    void checkQuit() const;
-    void publish(const Screen& screen, Clock::time_point now);
-    void publishIfDue(Clock::time_point now);
-    template <class Ready>
-    bool waitUntil(std::optional<Clock::time_point> until, Ready ready);
-    void openAudio();
-    void pushWake();
-
-    // --- main thread ---
-    bool choosePresenter();
-    bool createTexture();
     void handleEvent(const SDL_Event& e, KeyTranslator::Output& keys);
-    void deliverKeys(KeyTranslator::Output& keys);
-    void requestQuit();
+    void showOrHideWindow();
     void toggleFullscreen();
-    void savePicture();  // Print Screen
     void updateRefreshRate();
-    void upload();
-    void present(bool fresh);
-    void presentWithRenderer();
-    void presentToSurface(bool fresh);
     void shutDown();
-    void startX11Wait();
-    void waitForEvents(KeyTranslator::Output& keys);
 
     Options options_;
+    // Declared before what uses them, so they go last.
+    X11Connection x11_;
+    MainThreadWake wake_;
+    SdlShowSide show_{wake_};
+    EndSignalWatch signals_;
 
-    // SDL objects, main thread only.
+    // Main thread only.
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::string rendererName_;
-    // Without a GPU the picture goes straight into the window's surface,
-    // converted and scaled in one pass, only the rows that changed.
-    bool toSurface_ = false;
-    std::unique_ptr<FrameSnapshot> shown_;  // what the surface holds
-    std::optional<PictureRect> shownRect_;  // where; nothing: repaint it all
-    Uint32 wakeEvent_ = 0;
-    // X11 only: the connection to wait on, and Xlib taken from SDL's copy.
-    void* x11Lib_ = nullptr;
-    void* xDisplay_ = nullptr;
-    int xFd_ = -1;
-    int wakeFd_ = -1;  // eventfd the show thread writes to wake the main thread
-    int (*xEventsQueued_)(void*, int) = nullptr;
-    int (*xSync_)(void*, int) = nullptr;
+    SdlPresenter presenter_;
+    KeyTranslator translator_;
+    std::unique_ptr<FrameSnapshot> front_;  // the picture the window shows
     bool sdlStarted_ = false;
     bool windowShown_ = false;
     bool repaint_ = false;
     bool haveFrame_ = false;
-    KeyTranslator translator_;
-    std::unique_ptr<FrameSnapshot> front_;  // the picture the window shows
 
-    // Handing over pictures: the show fills back_, swaps it into ready_.
-    std::mutex frameMutex_;
-    std::unique_ptr<FrameSnapshot> ready_;
-    bool readyFresh_ = false;  // guarded by frameMutex_
-
-    // Show thread only.
-    std::unique_ptr<FrameSnapshot> back_;
-    std::unique_ptr<FrameSnapshot> lastSent_;
-    bool sentAny_ = false;
-    std::uint64_t offeredChanges_ = ~0ull;     // Screen::changes of the last picture taken
-    const Screen* putOff_ = nullptr;           // changed, but taken too soon after the last
-    Clock::time_point nextSnapshotAt_{};
-    std::optional<Clock::time_point> frameBase_;
-    std::int64_t frameIndex_ = 0;
-    std::int64_t clockSecondCached_ = -1;      // time_t of the cached midnight offset
-    double secondsSinceMidnightAtCached_ = 0;
-    bool audioTried_ = false;
-    SDL_AudioDeviceID audio_ = 0;
-    int audioRate_ = 0;
-    Clock::time_point toneEnd_{};
-
-    // Keys and quitting, between the threads.
-    std::mutex keyMutex_;
-    std::condition_variable keyCv_;
-    std::deque<KeyText> keys_;        // guarded by keyMutex_
-    std::uint64_t keysDown_ = 0;      // guarded by keyMutex_
-    std::atomic<bool> quit_{false};   // set under keyMutex_, read anywhere
-
-    std::atomic<bool> displayWanted_{false};
     std::atomic<bool> showDone_{false};
-    std::atomic<bool> wakePending_{false};
-    std::atomic<std::int64_t> refreshNanos_{1'000'000'000 / 60};
-    std::thread signalThread_;
-    std::atomic<bool> signalThreadStop_{false};
 };
 
 }  // namespace vt

@@ -36,7 +36,8 @@ ensure_packages() {
 }
 
 # What building and running the show needs (./run).
-VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev console-setup-linux)
+VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
+                   console-setup-linux)
 # What the tests and benchmarks need besides (./test): GoogleTest, Google
 # Benchmark, clang with its sanitizer and fuzzer runtimes, an X server for the
 # window tests, and the checkers of the installed desktop entry and manual pages.

@@ -11,7 +11,10 @@ using DrawTest = DeviceTest;
 TEST(CoordinateRounding, NearestWithTiesToEven) {
     const std::pair<float, int> cases[] = {{0.5f, 0},   {1.5f, 2},   {2.5f, 2},    {-0.5f, 0},   {-1.5f, -2},
                                            {10.5f, 10}, {3.5f, 4},   {-0.4f, 0},   {2.49f, 2},   {639.6f, 640},
-                                           {1e9f, 32767}, {-1e9f, -32768}};
+                                           {1e9f, 32767}, {-1e9f, -32768}, {32766.5f, 32766},
+                                           {-32768.5f, -32768}, {-32767.5f, -32768},
+                                           // Past 16 bits: clamped.
+                                           {32767.5f, 32767}, {-32769.5f, -32768}};
     for (auto [v, want] : cases) EXPECT_EQ(roundCoordinate(v), want) << v;
 }
 

@@ -232,6 +232,27 @@ TEST_F(EllipseTest, AspectFactors) {
     EXPECT_FALSE(tall.count({87, 0}) || tall.count({85, 0}));
 }
 
+TEST_F(EllipseTest, ValuesJustOffAHalfRoundAsTheirExactValue) {
+    // r45 of radius 5741 is 4059.49996, so 4059 (its product as a single is
+    // 4059.5): the arc from 0.7855 then starts early enough to paint the
+    // point (4060, -4059) off the centre.
+    d.drawEllipse(-3739, 4299, 5741, 15, 0.7855f);
+    EXPECT_EQ(d.readPixel(321, 240), 15);
+
+    // 256 / 20.48 is 12.50000028, so f = 13 (the single quotient is 12.5):
+    // the same outline as an aspect that clearly gives 13, not one giving 12.
+    const Points aspect = draw(100, {}, {}, 20.48f);
+    EXPECT_EQ(aspect, draw(100, {}, {}, 19.7f));  // 256 / 19.7 = 12.995
+    EXPECT_NE(aspect, draw(100, {}, {}, 21.3f));  // 256 / 21.3 = 12.019
+
+    // Radius 7, r45 = 5: 3.5068 lies at 20 + 7 |sin 3.5068| = 22.5000004,
+    // position 23. The point (-7, 2) at position 22 stays out, (-6, 3) at
+    // 23 is the first.
+    const Points arc = draw(7, 3.5068f, {}, {});
+    EXPECT_FALSE(arc.count({-7, 2}));
+    EXPECT_TRUE(arc.count({-6, 3}));
+}
+
 TEST_F(EllipseTest, StartOrEndAlone) {
     // Start alone runs to the end of the outline; end alone starts at angle 0.
     const Points fromTop = draw(30, 1.5707964f, {}, {});

@@ -57,12 +57,16 @@ TEST(Random, SeedReplacesBits8To23) {
 }
 
 TEST(Numbers, RoundToIntAndFloorToInt) {
-    const std::pair<float, int> rounds[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-2.5f, -2}, {-0.5f, 0},
-                                            {3.5f, 4}, {-1.5f, -2}, {14.6f, 15}, {32767.4f, 32767}, {-32768.4f, -32768}};
+    // The 16-bit limit applies after rounding, ties to even at both ends.
+    const std::pair<float, int> rounds[] = {{0.5f, 0},         {1.5f, 2},           {2.5f, 2},
+                                            {-2.5f, -2},       {-0.5f, 0},          {3.5f, 4},
+                                            {-1.5f, -2},       {14.6f, 15},         {32767.4f, 32767},
+                                            {32766.5f, 32766}, {-32768.4f, -32768}, {-32768.5f, -32768},
+                                            {-32767.5f, -32768}};
     for (auto [x, want] : rounds) EXPECT_EQ(roundToInt(x), want) << x;
-    EXPECT_EQ(fatalMessage([] { (void)roundToInt(32767.5f); }), kOverflow);
-    EXPECT_EQ(fatalMessage([] { (void)roundToInt(-32769.0f); }), kOverflow);
-    EXPECT_EQ(fatalMessage([] { (void)roundToInt(NAN); }), kOverflow);
+    const float overflows[] = {32767.5f, 32768.0f, std::nextafter(-32768.5f, -40000.0f), -32769.0f, -32769.5f,
+                               INFINITY, -INFINITY, NAN};
+    for (float x : overflows) EXPECT_EQ(fatalMessage([x] { (void)roundToInt(x); }), kOverflow) << x;
     const std::pair<float, float> floors[] = {{2.7f, 2}, {-2.3f, -3}, {-0.5f, -1}, {5.0f, 5}, {1e10f, 1e10f}};
     for (auto [x, want] : floors) EXPECT_EQ(floorToInt(x), want) << x;
 }
@@ -199,6 +203,10 @@ TEST_F(DeviceTest, ToneRules) {
     EXPECT_GT(platform.nowSeconds() - queued, 65 * 2048.0 / 1193180.0 - 1e-9);
     d.tone(440, 0);
     EXPECT_EQ(platform.toneBacklogSeconds(), 0.0);
+
+    // 0x1.1d1746p+0 * 22 is 24.50000024 (24.5 as a single): 25 steps, 37 timer steps.
+    d.tone(440, 0x1.1d1746p+0f);
+    EXPECT_NEAR(platform.tones().back().seconds, 37 * 2048.0 / 1193180.0, 1e-12);
 }
 
 TEST(EndProgram, UnwindsWithStatusZeroAndClosesTheDisplay) {

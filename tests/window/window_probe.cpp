@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     say("renderer " + platform.rendererName());
-    auto device = std::make_unique<vt::Device>(platform);
+    auto device = std::make_unique<vt::Device>(platform.showPlatform());
     const auto outcome = platform.run([&] { runProbe(*device, argc, argv); });
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
     return outcome.status;

@@ -173,6 +173,59 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"TwiceThroughSdlSoftwareRenderer", "software", 1280, 1024, 0, 0, 1280, 960, 2, 0, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// How the picture is shown, chosen without a renderer made to be looked at:
+// under Xvfb (no GPU behind it) the window surface, unless SDL's hints ask
+// for a renderer. A renderer made and thrown away would leave its threads.
+struct PresenterCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* presenter;
+    int maxThreads;  // 0: not counted
+};
+
+void PrintTo(const PresenterCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowPresenter : public WindowTest, public ::testing::WithParamInterface<PresenterCase> {};
+
+// ThreadSanitizer's runtime keeps a thread of its own in the program.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kRuntimeThreads = 1;
+#else
+constexpr int kRuntimeThreads = 0;
+#endif
+
+int threadCount(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+    return -1;
+}
+
+TEST_P(WindowPresenter, ChosenWithoutARendererThrownAway) {
+    const PresenterCase c = GetParam();
+    startServer(1280, 1024);
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}, c.env));
+    const auto& lines = child->linesRead();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("renderer ") + c.presenter), lines.end())
+        << "the probe said: " << (lines.empty() ? "" : lines.front());
+    ASSERT_EQ(waitForPicture({}, 2, 0, 0), "");
+    // The main thread, the show's and the signal thread's.
+    if (c.maxThreads > 0) {
+        EXPECT_LE(threadCount(child->pid()), c.maxThreads + kRuntimeThreads);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, WindowPresenter,
+    ::testing::Values(PresenterCase{"NoneGivesTheWindowSurface", {}, "window surface", 3},
+                      PresenterCase{"NoGpuAskedForGivesTheWindowSurface", {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}},
+                                    "window surface", 3},
+                      PresenterCase{"GpuAskedForGivesTheFirstRenderer", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}},
+                                    "opengl", 0},
+                      PresenterCase{"ARendererNamedGivesThatOne", {{"SDL_RENDER_DRIVER", "software"}}, "software", 3}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 // After each key the probe only polls and spins on the clock: what it drew
 // must show without any further call.
 TEST_F(WindowTest, ChangesShowWithoutFurtherDrawing) {

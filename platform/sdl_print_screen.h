@@ -1,0 +1,11 @@
+#pragma once
+// Print Screen: the picture as the window shows it, saved as a PNG into the
+// pictures folder. A picture that cannot be saved is one line on stderr; the
+// show goes on.
+#include "platform/sdl_frame.h"
+
+namespace vt {
+
+void savePictureShown(const FrameSnapshot& frame);
+
+}  // namespace vt

@@ -1,0 +1,43 @@
+#include "platform/sdl_signals.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+namespace vt {
+
+namespace {
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+}  // namespace
+
+void blockEndSignals() {
+    const sigset_t signals = endSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+void EndSignalWatch::start(std::function<void()> onSignal) {
+    stopping_.store(false);
+    thread_ = std::thread([this, onSignal = std::move(onSignal)] {
+        const sigset_t signals = endSignals();
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&signals, &sig) != 0) continue;
+            if (stopping_.load()) return;
+            onSignal();
+        }
+    });
+}
+
+void EndSignalWatch::stop() {
+    if (!thread_.joinable()) return;
+    stopping_.store(true);
+    pthread_kill(thread_.native_handle(), SIGTERM);  // ends its sigwait
+    thread_.join();
+}
+
+}  // namespace vt
