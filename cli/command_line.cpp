@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -124,6 +125,15 @@ Request parse(int argc, char* argv[], std::span<const Option> options) {
     }
     if (optind < argc) throw UsageError("unexpected argument " + quoted(argv[optind]) + " (see --help)");
     return Request::Run;
+}
+
+long wholeNumber(const char* option, std::string_view value, long low, long high) {
+    long n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size() || n < low || n > high)
+        throw UsageError(std::string("bad --") + option + " value " + quoted(value) + ": expected a whole number from " +
+                         std::to_string(low) + " to " + std::to_string(high));
+    return n;
 }
 
 std::string helpText(const Program& program, std::span<const Option> options) {

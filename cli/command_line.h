@@ -37,6 +37,10 @@ struct Program {
 
 enum class Request { Run, Help, Version };
 
+// An option's value as a whole number from `low` to `high`; a UsageError
+// naming the option otherwise.
+long wholeNumber(const char* option, std::string_view value, long low, long high);
+
 // Applies the options in the order given. Throws UsageError. Uses the C
 // library's getopt state, so only one thread may parse at a time.
 Request parse(int argc, char* argv[], std::span<const Option> options);

@@ -122,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"RefusedByTheOption", {"--strict"}, {"--strict is refused here"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST(CommandLine, WholeNumbersWithinTheirRange) {
+    EXPECT_EQ(wholeNumber("jobs", "1", 1, 64), 1);
+    EXPECT_EQ(wholeNumber("jobs", "64", 1, 64), 64);
+    EXPECT_EQ(wholeNumber("from", "4294967295", 0, 4294967295L), 4294967295L);
+    for (const char* bad : {"0", "65", "-1", "+3", "3x", "", " 3", "1.5", "99999999999999999999"}) {
+        try {
+            wholeNumber("jobs", bad, 1, 64);
+            ADD_FAILURE() << "accepted '" << bad << "'";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("bad --jobs value '") + bad +
+                                                 "': expected a whole number from 1 to 64");
+        }
+    }
+}
+
 TEST(CommandLine, EachParseStartsAfresh) {
     Rig rig;
     EXPECT_THROW(rig.parseArgs({"-q", "--frobnicate", "--seed", "9"}), UsageError);

@@ -15,7 +15,9 @@ want=(bin/vantorelisas-headless share/applications/vantorelisas.desktop
       share/doc/vantorelisas/LICENSE share/doc/vantorelisas/font-origin.md)
 [ "$window" = ON ] && want+=(bin/vantorelisas)
 for f in "${want[@]}"; do [ -f "$prefix/$f" ] || fail "missing $f"; done
-[ ! -e "$prefix/bin/vantorelisas-sweep" ] || fail "the seed sweep, a developer's tool, is installed"
+for tool in vantorelisas-sweep ellipse-rounding-check; do
+    [ ! -e "$prefix/bin/$tool" ] || fail "$tool, a developer's tool, is installed"
+done
 
 programs=(vantorelisas-headless)
 [ "$window" = ON ] && programs+=(vantorelisas)

@@ -21,6 +21,7 @@ struct Program {
 const Program kPrograms[] = {
     {"vantorelisas-headless", VT_HEADLESS_PROGRAM},
     {"vantorelisas-sweep", VT_SWEEP_PROGRAM},
+    {"ellipse-rounding-check", VT_ELLIPSE_CHECK_PROGRAM},
 #ifdef VT_SHOW_PROGRAM
     {"vantorelisas", VT_SHOW_PROGRAM},
 #endif

@@ -144,14 +144,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
              o.recordFile = std::filesystem::path(std::string(v));
          }},
         {"fps", 0, "N", "frames per virtual second of the recording, 1..100 (default 25)",
-         [&o](std::string_view v) {
-             int fps = 0;
-             auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), fps);
-             if (ec != std::errc() || ptr != v.data() + v.size() || fps < 1 || fps > 100) {
-                 throw UsageError("bad --fps value " + quoted(v) + ": expected a whole number 1..100");
-             }
-             o.framesPerSecond = fps;
-         }},
+         [&o](std::string_view v) { o.framesPerSecond = static_cast<int>(cli::wholeNumber("fps", v, 1, 100)); }},
     };
 }
 

@@ -3,7 +3,6 @@
 // developer's tool: built with the rest, never installed.
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -22,14 +21,8 @@ const vt::cli::Program kProgram{
     "progress every 1000 runs on stderr, a summary at the end.\n"
     "Exit status: 0 every run passed, 1 some failed, 2 bad argument.\n"};
 
-long parseCount(const char* option, std::string_view v) {
-    long n = 0;
-    const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (ec != std::errc() || ptr != v.data() + v.size() || n < 0)
-        throw vt::cli::UsageError(std::string("bad --") + option + " value '" + std::string(v) +
-                                  "': expected a whole number >= 0");
-    return n;
-}
+// Seeds are 32-bit.
+constexpr long kLastSeed = 4294967295L;
 
 }  // namespace
 
@@ -37,10 +30,12 @@ int main(int argc, char** argv) {
     long from = 1, count = 10000;
     long jobs = std::max(1u, std::thread::hardware_concurrency());
     const std::vector<vt::cli::Option> options = {
-        {"from", 0, "N", "the first seed (default 1)", [&](std::string_view v) { from = parseCount("from", v); }},
-        {"count", 0, "N", "how many seeds (default 10000)", [&](std::string_view v) { count = parseCount("count", v); }},
+        {"from", 0, "N", "the first seed (default 1)",
+         [&](std::string_view v) { from = vt::cli::wholeNumber("from", v, 0, kLastSeed); }},
+        {"count", 0, "N", "how many seeds (default 10000)",
+         [&](std::string_view v) { count = vt::cli::wholeNumber("count", v, 0, kLastSeed + 1); }},
         {"jobs", 0, "N", "runs at the same time (default: one per processor)",
-         [&](std::string_view v) { jobs = std::max(1L, parseCount("jobs", v)); }},
+         [&](std::string_view v) { jobs = vt::cli::wholeNumber("jobs", v, 1, 1024); }},
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     std::atomic<long> next{from}, failures{0}, done{0};
