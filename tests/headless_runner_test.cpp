@@ -1,6 +1,5 @@
 // The vantorelisas-headless program, run as a child process from the build tree.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -25,24 +24,16 @@
 #include "tests/disk_listing.h"
 #include "tests/private_mounts.h"
 #include "tests/special_files.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
-
-extern char** environ;
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Result = testing::ProgramResult;
+constexpr auto readFile = testing::readWholeFile;
 
 fs::path toolPath() {
     // The test binary is in build/<dir>/tests, the program in build/<dir>.
@@ -167,6 +158,10 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--keys", "3:\x1b"}, "'3:\\x1B'"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"extra"}, "extra"},
+        {{"--", "--seed", "1"}, "--seed"},
+        {{"--s", "1"}, "--start-time"},
+        {{"--record=show.gif", "--help=now"}, "--help=now"},
+        {{"-x"}, "-x"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
