@@ -58,7 +58,7 @@ std::optional<std::string> SdlPlatform::start() {
     x11_.watch(window_);  // the window as the presenter left it
     std::optional<DesktopRect> size;
     if (options_.windowWidth && options_.windowHeight) size = DesktopRect{0, 0, *options_.windowWidth, *options_.windowHeight};
-    mode_.place(window_, x11_, size, options_.fullscreen);
+    mode_.place(window_, x11_, size, options_.fullscreen, options_.askFrameFirst);
 
     if (!wake_.start(x11_)) return std::string("no SDL user event left");
     // Every X event SDL reads comes to us too: the window's DestroyNotify.
@@ -156,6 +156,7 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
         case SDL_KEYUP: translator_.keyUp(e.key); break;
         case SDL_TEXTINPUT: translator_.textInput(e.text, keys); break;
         case SDL_WINDOWEVENT:
+            mode_.windowEvent();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: requestEnd(); break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateRefreshRate(); [[fallthrough]];

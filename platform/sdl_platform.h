@@ -52,6 +52,10 @@ public:
         std::optional<int> windowWidth, windowHeight;
         // Start full screen.
         bool fullscreen = false;
+        // Ask the window manager for the window's frame before showing it;
+        // false places the window as a window manager that does not answer
+        // would have it: corrected once shown.
+        bool askFrameFirst = true;
     };
     struct Outcome {
         int status = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "device/screen.h"
 #include "platform/sdl_x11_frame.h"
 
 namespace vt {
@@ -11,20 +12,24 @@ namespace {
 
 // A window manager answers at once; one that does not may well never.
 constexpr std::chrono::milliseconds kFrameAnswer{300};
+// How long after showing the frame SDL reports may still change the place:
+// long enough for the window manager's answer, too short for the viewer to
+// have moved the window by then.
+constexpr Uint64 kFrameCheckMs = 1000;
 
 int displayOf(SDL_Window* window) { return std::max(0, SDL_GetWindowDisplayIndex(window)); }
 
 DesktopRect usableArea(SDL_Window* window) {
     SDL_Rect r{};
     if (SDL_GetDisplayUsableBounds(displayOf(window), &r) != 0 && SDL_GetDisplayBounds(displayOf(window), &r) != 0)
-        r = {0, 0, 640, 480};
+        r = {0, 0, kScreenWidth, kScreenHeight};
     return {r.x, r.y, r.w, r.h};
 }
 
 }  // namespace
 
 void WindowMode::place(SDL_Window* window, const X11Connection& x11, std::optional<DesktopRect> size,
-                       bool fullscreen) {
+                       bool fullscreen, bool askFrame) {
     window_ = window;
     x11_ = &x11;
     managed_ = !x11.isOpen() || windowManagerRuns(x11);
@@ -35,7 +40,8 @@ void WindowMode::place(SDL_Window* window, const X11Connection& x11, std::option
     } else {
         // Without a window manager there is no frame; with one that does not
         // announce it, the frame is put right once the window shows.
-        announced_ = managed_ ? requestFrameBorders(x11, window_, kFrameAnswer).value_or(FrameBorders{}) : FrameBorders{};
+        announced_ = managed_ && askFrame ? requestFrameBorders(x11, window_, kFrameAnswer).value_or(FrameBorders{})
+                                          : FrameBorders{};
         const WindowPlace p = placeWindow(usableArea(window_), announced_);
         tooSmall_ = p.fullscreen;
         placedByUs_ = true;
@@ -56,12 +62,18 @@ void WindowMode::moveInside(const WindowPlace& p, bool frameKnownToSdl) {
 }
 
 void WindowMode::shown() {
-    if (!placedByUs_ || fullscreen_) return;
+    frameCheckEnd_ = SDL_GetTicks64() + kFrameCheckMs;
+    windowEvent();
+}
+
+void WindowMode::windowEvent() {
+    if (!placedByUs_ || fullscreen_ || SDL_GetTicks64() > frameCheckEnd_) return;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
     const FrameBorders real{left, right, top, bottom};
     if (real == announced_) return;
     announced_ = real;
+    frameCheckEnd_ = 0;  // once
     const WindowPlace p = placeWindow(usableArea(window_), real);
     tooSmall_ = p.fullscreen;
     if (p.fullscreen) {
@@ -72,6 +84,7 @@ void WindowMode::shown() {
 }
 
 void WindowMode::toggleFullscreen() {
+    frameCheckEnd_ = 0;  // the viewer's choice from now on
     if (fullscreen_) {
         leaveFullscreen();
     } else {

@@ -21,9 +21,14 @@ class WindowMode {
 public:
     // Before the window is first shown. `size`: a size asked for (centred,
     // frame or not); else the placement's. `fullscreen`: start full screen.
-    void place(SDL_Window* window, const X11Connection& x11, std::optional<DesktopRect> size, bool fullscreen);
-    // Right after the window is first shown.
+    // `askFrame`: ask the window manager for the frame first; else (as with
+    // one that does not answer) the frame is known only once shown.
+    void place(SDL_Window* window, const X11Connection& x11, std::optional<DesktopRect> size, bool fullscreen,
+               bool askFrame);
+    // Right after the window is first shown, and at each window event after:
+    // SDL learns of the frame some time after the window shows.
     void shown();
+    void windowEvent();
     void toggleFullscreen();
     bool fullscreen() const { return fullscreen_; }
 
@@ -38,6 +43,7 @@ private:
     bool fullscreen_ = false;
     bool tooSmall_ = false;         // no window fits: full screen, or maximised
     bool placedByUs_ = false;       // the first size and place were ours
+    Uint64 frameCheckEnd_ = 0;      // SDL_GetTicks64 until which the frame is checked
     FrameBorders announced_;        // the frame assumed before showing
     DesktopRect windowed_;          // the window's inside before our own full screen
 };

@@ -2,6 +2,8 @@
 // Where the window opens on the desktop: the largest whole multiple of the
 // picture whose window, frame included, fits the space windows may use,
 // centred in it; full screen where not even one picture with its frame fits.
+#include <ostream>
+
 namespace vt {
 
 struct DesktopRect {
@@ -23,6 +25,14 @@ struct WindowPlace {
     DesktopRect frame;   // the same with its frame
     friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const DesktopRect& r) {
+    return out << r.w << " x " << r.h << " at (" << r.x << ", " << r.y << ")";
+}
+inline std::ostream& operator<<(std::ostream& out, const WindowPlace& p) {
+    if (p.fullscreen) return out << "full screen";
+    return out << "scale " << p.scale << ", inside " << p.inside << ", frame " << p.frame;
+}
 
 // `usable`: the desktop without panels and docks.
 WindowPlace placeWindow(const DesktopRect& usable, const FrameBorders& borders);

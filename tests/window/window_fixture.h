@@ -46,18 +46,21 @@ inline std::vector<std::uint32_t> expectedPicture(const std::vector<KeyText>& ke
     return out;
 }
 
-// Compares a window image with the picture at scale k placed at (rx, ry),
-// black around it. Returns "" when every pixel matches.
+// Compares a window image with the picture scaled nearest-neighbour into the
+// rectangle at (rx, ry) of rw x rh, black around it. Returns "" when every
+// pixel matches.
 inline std::string compare(const std::vector<std::uint32_t>& got, int w, int h, const std::vector<std::uint32_t>& picture,
-                    int k, int rx, int ry) {
+                           int rx, int ry, int rw, int rh) {
     if (got.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return "no image";
     long wrong = 0;
     std::string first;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const bool inside = x >= rx && x < rx + k * kScreenWidth && y >= ry && y < ry + k * kScreenHeight;
+            const bool inside = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
             const std::uint32_t want =
-                inside ? picture[static_cast<std::size_t>((y - ry) / k * kScreenWidth + (x - rx) / k)] : 0;
+                inside ? picture[static_cast<std::size_t>((y - ry) * kScreenHeight / rh * kScreenWidth +
+                                                          (x - rx) * kScreenWidth / rw)]
+                       : 0;
             const std::uint32_t have = got[static_cast<std::size_t>(y * w + x)];
             if (have != want && wrong++ == 0) {
                 char buf[128];
@@ -67,6 +70,12 @@ inline std::string compare(const std::vector<std::uint32_t>& got, int w, int h, 
         }
     }
     return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ, " + first;
+}
+
+// The same at scale k.
+inline std::string compare(const std::vector<std::uint32_t>& got, int w, int h, const std::vector<std::uint32_t>& picture,
+                           int k, int rx, int ry) {
+    return compare(got, w, h, picture, rx, ry, k * kScreenWidth, k * kScreenHeight);
 }
 
 class WindowTest : public ::testing::Test {
@@ -94,16 +103,31 @@ protected:
     }
     // Polls the window until it shows the picture as described, or times out.
     std::string waitForPicture(const std::vector<KeyText>& keys, int k, int rx, int ry) {
+        return waitForPictureIn(keys, rx, ry, k * kScreenWidth, k * kScreenHeight);
+    }
+    // The same, the picture scaled into the rectangle at (rx, ry) of rw x rh.
+    std::string waitForPictureIn(const std::vector<KeyText>& keys, int rx, int ry, int rw, int rh) {
         const auto picture = expectedPicture(keys);
         const auto until = std::chrono::steady_clock::now() + kSoon;
         std::string diff;
         do {
             const auto g = server->geometry(window);
-            diff = compare(server->grab(window, g.w, g.h), g.w, g.h, picture, k, rx, ry);
+            diff = compare(server->grab(window, g.w, g.h), g.w, g.h, picture, rx, ry, rw, rh);
             if (diff.empty()) return diff;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < until);
         return diff;
+    }
+    // Polls until the window's inside is w x h; its geometry then.
+    XServer::Geometry waitForSize(int w, int h) {
+        const auto until = std::chrono::steady_clock::now() + kSoon;
+        XServer::Geometry g;
+        do {
+            g = server->geometry(window);
+            if (g.w == w && g.h == h) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return g;
     }
     void xdotool(std::vector<std::string> args) {
         const auto tool = xtest::findProgram("xdotool");
@@ -125,7 +149,17 @@ protected:
         for (const auto& l : x.linesRead()) out += l + "\n";
         return out;
     }
-    void focus() { xdotool({"windowfocus", "--sync", std::to_string(window)}); }
+    // Gives the window the keyboard, and waits until it has it: a window
+    // manager may move the focus once more as it takes a new window in.
+    void focus() {
+        const auto until = std::chrono::steady_clock::now() + kSoon;
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (server->hasFocus(window)) return;
+            xdotool({"windowfocus", "--sync", std::to_string(window)});
+        } while (std::chrono::steady_clock::now() < until);
+        FAIL() << "the window never got the keyboard";
+    }
     // The key lines the probe prints, up to and including `last`.
     std::vector<std::string> keyLinesUntil(const std::string& last) {
         std::vector<std::string> lines;

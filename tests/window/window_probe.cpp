@@ -2,7 +2,7 @@
 // probe picture and then does what its first argument says, reporting on
 // stdout, one line at a time.
 //
-//   window_probe MODE [WIDTHxHEIGHT]
+//   window_probe MODE [ARGS] [WIDTHxHEIGHT] [fullscreen] [lateframe]
 //   picture   poll keys forever, reading the clock between polls; prints
 //             "key" and the bytes of each key in hex; some keys change the
 //             picture (probe_picture.h)
@@ -134,16 +134,28 @@ void runProbe(vt::Device& d, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_probe MODE [ARGS] [WIDTHxHEIGHT]\n");
+        std::fprintf(stderr, "usage: window_probe MODE [ARGS] [WIDTHxHEIGHT] [fullscreen] [lateframe]\n");
         return 2;
     }
     vt::SdlPlatform::Options options;
-    const char* last = argv[argc - 1];
-    int w = 0, h = 0;
-    if (argc > 2 && std::strchr(last, 'x') != nullptr && std::sscanf(last, "%dx%d", &w, &h) == 2) {
-        options.windowWidth = w;
-        options.windowHeight = h;
-        --argc;
+    // Trailing words for the window: WIDTHxHEIGHT, "fullscreen", "lateframe"
+    // (the frame learnt only once the window shows).
+    for (bool more = true; more && argc > 2;) {
+        const char* last = argv[argc - 1];
+        int w = 0, h = 0;
+        more = false;
+        if (std::strcmp(last, "fullscreen") == 0) {
+            options.fullscreen = true;
+            more = true;
+        } else if (std::strcmp(last, "lateframe") == 0) {
+            options.askFrameFirst = false;
+            more = true;
+        } else if (std::strchr(last, 'x') != nullptr && std::sscanf(last, "%dx%d", &w, &h) == 2) {
+            options.windowWidth = w;
+            options.windowHeight = h;
+            more = true;
+        }
+        if (more) --argc;
     }
     vt::SdlPlatform platform(options);
     if (auto why = platform.start()) {

@@ -142,10 +142,10 @@ TEST_F(WindowTest, KeysArriveInOrderAsTheirKeyTexts) {
                                         "key 0d", "key 00 86", "key 08", "key 09", "key 7a"}));
 }
 
-// Xvfb has no window manager to carry a fullscreen switch out; what the
-// window asks of one shows that Alt+Enter toggles once per press.
+// What the window asks of the window manager shows that Alt+Enter toggles
+// once per press (without one, see window_place_test.cpp).
 TEST_F(WindowTest, AltEnterTogglesFullscreenOncePerPressAndQueuesNothing) {
-    startServer(1280, 1024);
+    startServer(1280, 1024, xtest::WindowManager::Openbox);
     ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
     focus();
     // A key held this long repeats in this server.

@@ -240,4 +240,20 @@ bool XServer::exists(Window w) {
     return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
 }
 
+bool XServer::hasFocus(Window w) {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    // Up from the focused window: it may be one of ours inside `w`.
+    while (focused != 0 && focused != PointerRoot && focused != w) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display_, focused, &root, &parent, &children, &n)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return false;
+        focused = parent;
+    }
+    return focused == w;
+}
+
 }  // namespace vt::xtest

@@ -52,6 +52,8 @@ public:
     // when there is one, else requestClose.
     void closeButton(Window w);
     bool exists(Window w);
+    // The keyboard goes to `w` (or a window inside it).
+    bool hasFocus(Window w);
     // There is no window manager: the tests read what a client asks of one.
     // _NET_WM_STATE requests for fullscreen sent to the root window from now on.
     void watchRootMessages();
