@@ -47,7 +47,10 @@ void WindowMode::place(SDL_Window* window, const X11Connection& x11, std::option
         placedByUs_ = true;
         if (!p.fullscreen) moveInside(p, false);
     }
-    if (fullscreen || tooSmall_) enterFullscreen();
+    if (fullscreen || tooSmall_) {
+        enterFullscreen();
+        if (managed_) mapFullscreen(x11, window_);
+    }
 }
 
 void WindowMode::moveInside(const WindowPlace& p, bool frameKnownToSdl) {

@@ -83,6 +83,17 @@ std::optional<FrameBorders> requestFrameBorders(const X11Connection& x11, SDL_Wi
     return std::nullopt;
 }
 
+void mapFullscreen(const X11Connection& x11, SDL_Window* window) {
+    Display* d = displayOf(x11);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (d == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    const Atom full = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    XChangeProperty(d, info.info.x11.window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(&full), 1);
+    XFlush(d);
+}
+
 #else  // no Xlib: nothing is known before the window is shown
 
 bool windowManagerRuns(const X11Connection&) { return false; }
@@ -90,6 +101,8 @@ bool windowManagerRuns(const X11Connection&) { return false; }
 std::optional<FrameBorders> requestFrameBorders(const X11Connection&, SDL_Window*, std::chrono::milliseconds) {
     return std::nullopt;
 }
+
+void mapFullscreen(const X11Connection&, SDL_Window*) {}
 
 #endif
 

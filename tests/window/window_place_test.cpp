@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -39,7 +40,14 @@ TEST_P(WindowOpening, WholePictureAtTheLargestScaleThatFitsWithItsFrameCentred) 
     if (c.lateFrame) args.push_back("lateframe");
     ASSERT_NO_FATAL_FAILURE(startProbe(args));
     if (c.scale == 0) {
-        const auto g = waitForSize(c.screenW, c.screenH);
+        // As soon as it shows, unless it is put right once shown.
+        auto g = server->geometry(window);
+        const auto until = std::chrono::steady_clock::now() + (c.lateFrame ? kSoon : Seconds(0));
+        while (!(g.x == 0 && g.y == 0 && g.w == c.screenW && g.h == c.screenH) &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            g = server->geometry(window);
+        }
         EXPECT_EQ(g.x, 0);
         EXPECT_EQ(g.y, 0);
         EXPECT_EQ(g.w, c.screenW);
@@ -49,13 +57,14 @@ TEST_P(WindowOpening, WholePictureAtTheLargestScaleThatFitsWithItsFrameCentred) 
         return;
     }
     // The frame (the inside itself without a window manager) is all on the
-    // screen, as far from its left edge as from its right, within a pixel;
-    // a window placed again once shown may take a moment to get there.
+    // screen, as far from its left edge as from its right, within a pixel,
+    // as soon as the window shows; one put right once shown may take a
+    // moment to get there.
     const auto centred = [&](const XServer::Geometry& f) {
         return std::abs(f.x - (c.screenW - f.x - f.w)) <= 1 && std::abs(f.y - (c.screenH - f.y - f.h)) <= 1;
     };
     XServer::Geometry g, f;
-    const auto until = std::chrono::steady_clock::now() + kSoon;
+    const auto until = std::chrono::steady_clock::now() + (c.lateFrame ? kSoon : Seconds(0));
     do {
         g = server->geometry(window);
         f = server->frame(window);
@@ -95,20 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"Bare1920x1080AskedFullScreen", 1920, 1080, WindowManager::Absent, true, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
-class AltEnter : public WindowTest, public ::testing::WithParamInterface<WindowManager> {};
+struct ToggleCase {
+    const char* name;
+    WindowManager wm;
+    bool startFullscreen;
+};
 
-// Window, full screen, window, full screen: each time the window is what it
-// should be and the whole picture is centred in it, pixel for pixel.
+void PrintTo(const ToggleCase& c, std::ostream* os) { *os << c.name; }
+
+class AltEnter : public WindowTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+// Four presses between the window and the full screen: each time the window
+// is what it should be, and the whole picture is centred in it, pixel for
+// pixel. The window comes back where it was, centred, frame and all.
 TEST_P(AltEnter, PictureCentredInWhatTheWindowIsAfterEveryToggle) {
-    startServer(1920, 1080, GetParam());
-    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
-    const auto windowed = waitForSize(1280, 960);
-    ASSERT_EQ(windowed.w, 1280);
-    ASSERT_EQ(waitForPicture({}, 2, 0, 0), "");
+    const ToggleCase c = GetParam();
+    startServer(1920, 1080, c.wm);
+    ASSERT_NO_FATAL_FAILURE(startProbe(c.startFullscreen ? std::vector<std::string>{"picture", "fullscreen"}
+                                                         : std::vector<std::string>{"picture"}));
     focus();
-    for (int toggle = 1; toggle <= 4; ++toggle) {
-        xdotool({"key", "alt+Return"});
-        const bool full = toggle % 2 == 1;
+    std::optional<XServer::Geometry> windowed;
+    for (int toggle = 0; toggle <= 4; ++toggle) {
+        if (toggle > 0) xdotool({"key", "alt+Return"});
+        const bool full = (toggle % 2 == 1) != c.startFullscreen;
         const auto g = full ? waitForSize(1920, 1080) : waitForSize(1280, 960);
         SCOPED_TRACE("after " + std::to_string(toggle) + " presses of Alt+Enter");
         if (full) {
@@ -117,18 +135,28 @@ TEST_P(AltEnter, PictureCentredInWhatTheWindowIsAfterEveryToggle) {
             EXPECT_EQ(g.w, 1920);
             EXPECT_EQ(g.h, 1080);
             EXPECT_EQ(waitForPicture({}, 2, 320, 60), "");
-        } else {
-            EXPECT_EQ(g.x, windowed.x);
-            EXPECT_EQ(g.y, windowed.y);
-            EXPECT_EQ(g.w, 1280);
-            EXPECT_EQ(g.h, 960);
-            EXPECT_EQ(waitForPicture({}, 2, 0, 0), "");
+            continue;
         }
+        EXPECT_EQ(g.w, 1280);
+        EXPECT_EQ(g.h, 960);
+        const auto f = server->frame(window);
+        EXPECT_LE(std::abs(f.x - (1920 - f.x - f.w)), 1) << "frame at x " << f.x << ", " << f.w << " wide";
+        EXPECT_LE(std::abs(f.y - (1080 - f.y - f.h)), 1) << "frame at y " << f.y << ", " << f.h << " high";
+        if (windowed) {
+            EXPECT_EQ(g.x, windowed->x);
+            EXPECT_EQ(g.y, windowed->y);
+        }
+        windowed = g;
+        EXPECT_EQ(waitForPicture({}, 2, 0, 0), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, AltEnter, ::testing::Values(WindowManager::Absent, WindowManager::Openbox),
-                         [](const auto& p) { return p.param == WindowManager::Openbox ? "Openbox" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Desktops, AltEnter,
+                         ::testing::Values(ToggleCase{"Bare", WindowManager::Absent, false},
+                                           ToggleCase{"Openbox", WindowManager::Openbox, false},
+                                           ToggleCase{"BareStartedFullScreen", WindowManager::Absent, true},
+                                           ToggleCase{"OpenboxStartedFullScreen", WindowManager::Openbox, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // On a desktop where no window of the whole picture fits, the window leaves
 // the full screen for the largest window there is, the picture scaled down
