@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -32,14 +34,25 @@ protected:
             case Ending::Hup: child->signal(SIGHUP); break;
         }
     }
+    // Starts `argv` and waits for its window.
+    void startWithWindow(const std::vector<std::string>& argv) {
+        child = std::make_unique<Child>(argv, server->env());
+        auto w = server->waitForWindow("Vantorelisas", kStart);
+        ASSERT_TRUE(w.has_value()) << "no window, but\n" << windowTree() << "and the program said: " << errorsSoFar();
+        window = *w;
+    }
+    // Waits for the program to end; its status and the seconds it took from now.
+    std::pair<std::optional<int>, double> waitForEnd() {
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto status = child->wait(kSoon);
+        return {status, std::chrono::duration<double>(child->endedAt() - t0).count()};
+    }
     // Ends the program and checks how it ended: status 0 within a second and
     // its window gone; status 1 and one line saying so when the display went.
     void endAndExpectItGone(Ending how) {
         end(how);
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto status = child->wait(kSoon);
+        const auto [status, seconds] = waitForEnd();
         ASSERT_TRUE(status.has_value()) << "the program did not end";
-        const double seconds = std::chrono::duration<double>(child->endedAt() - t0).count();
         RecordProperty("seconds_to_end", std::to_string(seconds));
         EXPECT_LT(seconds, 1.0) << child->errors();
         const std::string& err = child->errors();
@@ -109,10 +122,8 @@ TEST_F(EndingTest, AShowThatDoesNotStopIsLeftAfterTwoSeconds) {
     startServer(1024, 768);
     ASSERT_NO_FATAL_FAILURE(startProbe({"spin"}));
     child->signal(SIGTERM);
-    const auto t0 = std::chrono::steady_clock::now();
-    const auto status = child->wait(kSoon);
+    const auto [status, seconds] = waitForEnd();
     ASSERT_TRUE(status.has_value()) << "the program did not end";
-    const double seconds = std::chrono::duration<double>(child->endedAt() - t0).count();
     EXPECT_EQ(*status, 1);
     EXPECT_GT(seconds, 1.9);
     EXPECT_LT(seconds, 3.0);
@@ -136,10 +147,7 @@ class ShowEnding : public EndingTest, public ::testing::WithParamInterface<ShowE
 TEST_P(ShowEnding, EndsWithStatusZeroWhereverItIs) {
     const ShowEndCase c = GetParam();
     startServer(1280, 1024);
-    child = std::make_unique<Child>(std::vector<std::string>{VT_SHOW_PROGRAM}, server->env());
-    auto w = server->waitForWindow("Vantorelisas", kStart);
-    ASSERT_TRUE(w.has_value());
-    window = *w;
+    ASSERT_NO_FATAL_FAILURE(startWithWindow({VT_SHOW_PROGRAM}));
     focus();
     const auto t0 = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < c.afterSeconds) {
@@ -195,10 +203,7 @@ TEST_P(ShowPhaseEnding, EndsInTime) {
     const auto& phase = kPhases[std::get<0>(GetParam())];
     const Ending how = kEndings[std::get<1>(GetParam())].second;
     startServer(1024, 768, kDesktops[std::get<2>(GetParam())].second);
-    child = std::make_unique<Child>(std::vector<std::string>{VT_WINDOW_PROBE, phase.mode}, server->env());
-    auto w = server->waitForWindow("Vantorelisas", kStart);
-    ASSERT_TRUE(w.has_value()) << "no window, but\n" << windowTree() << "and the program said: " << errorsSoFar();
-    window = *w;
+    ASSERT_NO_FATAL_FAILURE(startWithWindow({VT_WINDOW_PROBE, phase.mode}));
     focus();
     for (const auto& [name, key] : phase.steps) {
         ASSERT_TRUE(child->waitForLine(std::string("phase ") + name, kStart)) << "no " << name << ": " << errorsSoFar();
@@ -227,10 +232,7 @@ class DestroyedUnderAWindowManager : public EndingTest, public ::testing::WithPa
 
 TEST_P(DestroyedUnderAWindowManager, EndsEveryTime) {
     startServer(1024, 768, xtest::WindowManager::Openbox);
-    child = std::make_unique<Child>(std::vector<std::string>{VT_SHOW_PROGRAM}, server->env());
-    auto w = server->waitForWindow("Vantorelisas", kStart);
-    ASSERT_TRUE(w.has_value()) << "no window, but\n" << windowTree() << "and the program said: " << errorsSoFar();
-    window = *w;
+    ASSERT_NO_FATAL_FAILURE(startWithWindow({VT_SHOW_PROGRAM}));
     // From at once to well inside the title scene.
     std::this_thread::sleep_for(std::chrono::milliseconds(25 * GetParam()));
     endAndExpectItGone(Ending::Destroy);

@@ -19,6 +19,16 @@ namespace {
 using namespace wtest;
 using xtest::WindowManager;
 
+// The frame (the inside itself without a window manager) is as far from the
+// screen's left edge as from its right, and from its top as from its bottom,
+// within a pixel.
+::testing::AssertionResult centredOn(const XServer::Geometry& f, int screenW, int screenH) {
+    if (std::abs(f.x - (screenW - f.x - f.w)) <= 1 && std::abs(f.y - (screenH - f.y - f.h)) <= 1)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "frame " << f.w << " x " << f.h << " at (" << f.x << ", " << f.y
+                                         << ") on a screen of " << screenW << " x " << screenH;
+}
+
 struct OpeningCase {
     const char* name;
     int screenW, screenH;
@@ -60,23 +70,19 @@ TEST_P(WindowOpening, WholePictureAtTheLargestScaleThatFitsWithItsFrameCentred) 
     // screen, as far from its left edge as from its right, within a pixel,
     // as soon as the window shows; one put right once shown may take a
     // moment to get there.
-    const auto centred = [&](const XServer::Geometry& f) {
-        return std::abs(f.x - (c.screenW - f.x - f.w)) <= 1 && std::abs(f.y - (c.screenH - f.y - f.h)) <= 1;
-    };
     XServer::Geometry g, f;
     const auto until = std::chrono::steady_clock::now() + (c.lateFrame ? kSoon : Seconds(0));
     do {
         g = server->geometry(window);
         f = server->frame(window);
-        if (g.w == c.scale * kScreenWidth && g.h == c.scale * kScreenHeight && centred(f)) break;
+        if (g.w == c.scale * kScreenWidth && g.h == c.scale * kScreenHeight && centredOn(f, c.screenW, c.screenH)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < until);
     EXPECT_EQ(g.w, c.scale * kScreenWidth);
     EXPECT_EQ(g.h, c.scale * kScreenHeight);
     EXPECT_GE(f.x, 0);
     EXPECT_GE(f.y, 0);
-    EXPECT_LE(std::abs(f.x - (c.screenW - f.x - f.w)), 1) << "frame at x " << f.x << ", " << f.w << " wide";
-    EXPECT_LE(std::abs(f.y - (c.screenH - f.y - f.h)), 1) << "frame at y " << f.y << ", " << f.h << " high";
+    EXPECT_TRUE(centredOn(f, c.screenW, c.screenH));
     if (c.wm == WindowManager::Openbox) {
         EXPECT_GT(f.h, g.h) << "openbox gave the window no frame";
     }
@@ -140,8 +146,7 @@ TEST_P(AltEnter, PictureCentredInWhatTheWindowIsAfterEveryToggle) {
         EXPECT_EQ(g.w, 1280);
         EXPECT_EQ(g.h, 960);
         const auto f = server->frame(window);
-        EXPECT_LE(std::abs(f.x - (1920 - f.x - f.w)), 1) << "frame at x " << f.x << ", " << f.w << " wide";
-        EXPECT_LE(std::abs(f.y - (1080 - f.y - f.h)), 1) << "frame at y " << f.y << ", " << f.h << " high";
+        EXPECT_TRUE(centredOn(f, 1920, 1080));
         if (windowed) {
             EXPECT_EQ(g.x, windowed->x);
             EXPECT_EQ(g.y, windowed->y);
