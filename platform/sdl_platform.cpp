@@ -57,7 +57,8 @@ std::optional<std::string> SdlPlatform::start() {
     if (!presenter_.open(window_, x11_)) return std::string(SDL_GetError());
     x11_.watch(window_);  // the window as the presenter left it
     std::optional<DesktopRect> size;
-    if (options_.windowWidth && options_.windowHeight) size = DesktopRect{0, 0, *options_.windowWidth, *options_.windowHeight};
+    if (options_.windowWidth && options_.windowHeight)
+        size = DesktopRect{0, 0, *options_.windowWidth, *options_.windowHeight};
     mode_.place(window_, x11_, size, options_.fullscreen, options_.askFrameFirst);
 
     if (!wake_.start(x11_)) return std::string("no SDL user event left");

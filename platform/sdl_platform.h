@@ -4,8 +4,9 @@
 //
 // Three threads, and who owns what:
 // - The main thread owns SDL and everything of the window: it makes the
-//   window, reads its events and turns keys into key texts (sdl_keys.h),
-//   shows the pictures (sdl_presenter.h), saves them on Print Screen
+//   window, sizes and places it and switches it to the full screen
+//   (sdl_window_mode.h), reads its events and turns keys into key texts
+//   (sdl_keys.h), shows the pictures (sdl_presenter.h), saves them on Print Screen
 //   (sdl_print_screen.h), and between events sleeps on the X connection
 //   (sdl_wake.h, sdl_x11.h). This file is its loop.
 // - The show thread runs the show and makes every Platform call, on

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -16,9 +17,12 @@ void ShutdownWatchdog::arm() {
         if (cv_.wait_until(wait, deadline, [this] { return stopped_; })) return;
         // Whatever holds the shutdown up may hold stdio's locks too.
         char line[160];
-        const int n = std::snprintf(line, sizeof line, "%s: the program did not end within %.0f s of being asked; leaving at once\n",
+        const int n = std::snprintf(line, sizeof line,
+                                    "%s: the program did not end within %.0f s of being asked; leaving at once\n",
                                     program_invocation_short_name, std::chrono::duration<double>(limit_).count());
-        if (n > 0 && write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1) < 0) {
+        const std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
+        if (write(STDERR_FILENO, line, length) < 0) {
+            // Nothing more can be said.
         }
         _exit(1);
     });

@@ -74,7 +74,8 @@ void WindowMode::windowEvent() {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
     const FrameBorders real{left, right, top, bottom};
-    if (real == announced_) return;
+    // No frame at all under a window manager: SDL has not read it yet.
+    if (real == announced_ || (real == FrameBorders{} && managed_)) return;
     announced_ = real;
     frameCheckEnd_ = 0;  // once
     const WindowPlace p = placeWindow(usableArea(window_), real);

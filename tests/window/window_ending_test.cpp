@@ -182,7 +182,11 @@ const PhaseCase kPhases[] = {
     // Escape ends each scene; the line is then held for three seconds.
     {"ClosingLine",
      "show",
-     {{"title", "a"}, {"star-tunnel", "Escape"}, {"night-flight", "Escape"}, {"final-scene", "Escape"}, {"closing", nullptr}}},
+     {{"title", "a"},
+      {"star-tunnel", "Escape"},
+      {"night-flight", "Escape"},
+      {"final-scene", "Escape"},
+      {"closing", nullptr}}},
 };
 
 const std::pair<const char*, Ending> kEndings[] = {

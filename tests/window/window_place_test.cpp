@@ -75,7 +75,8 @@ TEST_P(WindowOpening, WholePictureAtTheLargestScaleThatFitsWithItsFrameCentred) 
     do {
         g = server->geometry(window);
         f = server->frame(window);
-        if (g.w == c.scale * kScreenWidth && g.h == c.scale * kScreenHeight && centredOn(f, c.screenW, c.screenH)) break;
+        const bool sized = g.w == c.scale * kScreenWidth && g.h == c.scale * kScreenHeight;
+        if (sized && centredOn(f, c.screenW, c.screenH)) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (std::chrono::steady_clock::now() < until);
     EXPECT_EQ(g.w, c.scale * kScreenWidth);
