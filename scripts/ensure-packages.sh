@@ -39,9 +39,10 @@ ensure_packages() {
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
                    console-setup-linux)
 # What the tests and benchmarks need besides (./test): GoogleTest, Google
-# Benchmark, clang with its sanitizer and fuzzer runtimes, an X server for the
-# window tests, the checkers of the installed desktop entry and manual pages,
-# and a FAT file system (which has no hard links) for the Print Screen test.
+# Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
+# window manager for the window tests, the checkers of the installed desktop
+# entry and manual pages, and a FAT file system (which has no hard links) for
+# the Print Screen test.
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                  xvfb xauth xdotool x11-utils desktop-file-utils man-db
+                  xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
                   fuse3 fusefat dosfstools)
