@@ -19,14 +19,21 @@ public:
     explicit OutputError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// A text chunk (tEXt): a Latin-1 keyword of 1 to 79 characters and its text.
+struct PngText {
+    std::string keyword, text;
+};
+
 // Attributes (0..15, row-major) as an 8-bit indexed PNG whose 16 colours are
-// `palette` with each channel v shown as round(v * 255 / 63).
+// `palette` with each channel v shown as round(v * 255 / 63), with the text
+// chunks given.
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> attributes,
-                                    const Palette& palette);
+                                    const Palette& palette, std::span<const PngText> texts = {});
 
 // The whole screen in the given palette (its own palette unless told otherwise).
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen);
-std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette);
+std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette,
+                                          std::span<const PngText> texts = {});
 
 // There is a file by that name already, and it was to be kept.
 class FileExistsError : public OutputError {
