@@ -1,13 +1,12 @@
 #include "platform/gif_recorder.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
 #include <vector>
+
+#include "platform/quoted.h"
 
 namespace vt {
 
@@ -22,42 +21,66 @@ ColorMapObject* makeColourMap(const Palette& palette) {
     return GifMakeMapObject(16, colours);
 }
 
-void check(int result, const std::string& what) {
-    if (result == GIF_ERROR) throw std::runtime_error("cannot write the recording: " + what);
-}
-
 std::int64_t centis(std::int64_t nanos) { return (nanos + 5'000'000) / 10'000'000; }
 
 }  // namespace
 
-GifRecorder::GifRecorder(std::string path, int framesPerSecond)
-    : path_(std::move(path)), partPath_(path_ + ".part"),
+GifRecorder::GifRecorder(const OutputTarget& target, int framesPerSecond, const FileSystemCalls& calls)
+    : sink_(std::make_unique<Sink>(target, calls)),
       frameNanos_(1'000'000'000 / std::max(1, framesPerSecond)), shown_(std::make_unique<Frame>()),
       pending_(std::make_unique<Frame>()) {
+    // The library writes through the output file, which must not throw
+    // through C code: the first error waits in the sink for check().
+    const OutputFunc writeOut = [](GifFileType* gif, const GifByteType* bytes, int size) -> int {
+        auto* sink = static_cast<Sink*>(gif->UserData);
+        try {
+            sink->file.write({bytes, static_cast<std::size_t>(size)});
+            return size;
+        } catch (const std::exception& e) {
+            if (sink->error.empty()) sink->error = e.what();
+            return 0;
+        }
+    };
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(partPath_.c_str(), false, &error);
-    if (!gif) throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+    GifFileType* gif = EGifOpen(sink_.get(), writeOut, &error);
+    if (!gif) {
+        throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + GifErrorString(error));
+    }
     gif_ = gif;
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = makeColourMap(defaultPalette());
-    const int put = EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, map);
-    GifFreeMapObject(map);
-    check(put, "screen");
-    // Loop forever, as shared pictures of a show do.
-    const unsigned char netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    const unsigned char loop[] = {1, 0, 0};
-    check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop");
-    check(EGifPutExtensionBlock(gif, sizeof netscape, netscape), "loop");
-    check(EGifPutExtensionBlock(gif, sizeof loop, loop), "loop");
-    check(EGifPutExtensionTrailer(gif), "loop");
+    try {
+        EGifSetGifVersion(gif, true);
+        ColorMapObject* map = makeColourMap(defaultPalette());
+        const int put = EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, map);
+        GifFreeMapObject(map);
+        check(put, "screen");
+        // Loop forever, as shared pictures of a show do.
+        const unsigned char netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const unsigned char loop[] = {1, 0, 0};
+        check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop");
+        check(EGifPutExtensionBlock(gif, sizeof netscape, netscape), "loop");
+        check(EGifPutExtensionBlock(gif, sizeof loop, loop), "loop");
+        check(EGifPutExtensionTrailer(gif), "loop");
+    } catch (...) {
+        EGifCloseFile(gif, &error);
+        gif_ = nullptr;
+        throw;
+    }
 }
 
 GifRecorder::~GifRecorder() {
+    // The output file, never put in place, removes itself.
     if (gif_) {
         int error = 0;
         EGifCloseFile(asGif(gif_), &error);
-        std::remove(partPath_.c_str());
     }
+}
+
+void GifRecorder::check(int result, const char* what) const {
+    if (result != GIF_ERROR) return;
+    if (!sink_->error.empty()) throw OutputError(sink_->error);
+    const GifFileType* gif = asGif(gif_);
+    throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + what + ": " +
+                      GifErrorString(gif ? gif->Error : E_GIF_ERR_WRITE_FAILED));
 }
 
 void GifRecorder::observe(const Screen& screen, std::int64_t nanos) {
@@ -138,17 +161,10 @@ void GifRecorder::finish(std::int64_t endNanos) {
     GifFileType* gif = asGif(gif_);
     gif_ = nullptr;
     if (EGifCloseFile(gif, &error) == GIF_ERROR) {
-        std::remove(partPath_.c_str());
-        throw std::runtime_error("cannot write " + path_ + ": " + GifErrorString(error));
+        if (!sink_->error.empty()) throw OutputError(sink_->error);
+        throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + GifErrorString(error));
     }
-    // The GIF library makes its files private; a recording is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(partPath_.c_str(), 0666 & ~mask);
-    if (std::rename(partPath_.c_str(), path_.c_str()) != 0) {
-        std::remove(partPath_.c_str());
-        throw std::runtime_error("cannot write " + path_);
-    }
+    sink_->file.commit();
 }
 
 }  // namespace vt

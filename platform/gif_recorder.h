@@ -2,29 +2,30 @@
 // Records a run as an animated GIF: the screen is sampled at a fixed frame
 // rate of virtual time, each frame in the 16 colours of the palette then in
 // force, only the changed rectangle stored when the palette has not changed.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "device/screen.h"
+#include "platform/output_file.h"
+#include "platform/recorder.h"
 
 namespace vt {
 
-class GifRecorder {
+class GifRecorder : public Recorder {
 public:
-    // Opens `path` (written as path + ".part", renamed on finish). Throws
-    // std::runtime_error when the file cannot be made.
-    GifRecorder(std::string path, int framesPerSecond);
-    ~GifRecorder();
+    // Starts the file. Throws OutputError when it cannot be made.
+    GifRecorder(const OutputTarget& target, int framesPerSecond, const FileSystemCalls& calls = systemFileCalls());
+    ~GifRecorder() override;
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
 
-    // Called at every service point of the show with the virtual time.
-    void observe(const Screen& screen, std::int64_t nanos);
-    // Writes the last frame and closes the file; `endNanos` is when the run ended.
-    void finish(std::int64_t endNanos);
+    void observe(const Screen& screen, std::int64_t nanos) override;
+    // Writes the last frame, closes the GIF and puts the file in place.
+    void finish(std::int64_t endNanos) override;
 
-    int framesWritten() const { return framesWritten_; }
+    int framesWritten() const override { return framesWritten_; }
 
 private:
     struct Frame {
@@ -33,8 +34,15 @@ private:
         std::int64_t nanos = 0;
     };
     void writePending(std::int64_t untilNanos);
+    void check(int result, const char* what) const;
 
-    std::string path_, partPath_;
+    // Where the GIF library's bytes go, and the first error in writing them.
+    struct Sink {
+        Sink(const OutputTarget& target, const FileSystemCalls& calls) : file(target, calls) {}
+        OutputFile file;
+        std::string error;
+    };
+    std::unique_ptr<Sink> sink_;
     std::int64_t frameNanos_;
     std::int64_t nextSample_ = 0;
     void* gif_ = nullptr;  // GifFileType

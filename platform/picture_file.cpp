@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/png_writer.h"
+#include "platform/output_file.h"
+#include "platform/quoted.h"
 
 namespace vt {
 
@@ -64,20 +65,24 @@ std::string pictureFileName(const std::tm& local, int attempt) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     std::string name = std::string("vantorelisas-") + stamp;
-    if (attempt > 1) name += "-" + std::to_string(attempt);
+    if (attempt > 1) {
+        name += '-';
+        name += std::to_string(attempt);
+    }
     return name + ".png";
 }
 
 fs::path savePictureFile(const fs::path& folder, const std::tm& local, std::span<const std::uint8_t> png) {
-    for (int attempt = 1;; ++attempt) {
-        const fs::path path = folder / pictureFileName(local, attempt);
-        try {
-            writeFileAtomically(path, png, false);
-            return path;
-        } catch (const FileExistsError&) {
-            if (attempt >= 10000) throw;
-        }
+    const fs::path first = folder / pictureFileName(local, 1);
+    OutputFile file(OutputTarget{first, first, first});
+    file.write(png);
+    constexpr int kMostAttempts = 10000;
+    for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
+        const std::string name = pictureFileName(local, attempt);
+        if (file.commitIfFree(name)) return folder / name;
     }
+    throw OutputError("cannot write " + quote(first.string()) + ": " + std::to_string(kMostAttempts) +
+                      " pictures of this second are there already");
 }
 
 }  // namespace vt

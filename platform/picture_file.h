@@ -23,7 +23,8 @@ std::filesystem::path picturesFolder(const EnvironmentLookup& env);
 std::string pictureFileName(const std::tm& local, int attempt);
 
 // Saves `png` in `folder` under the first free name for `local`; returns the
-// path. Throws OutputError when it cannot be written.
+// path. A name is taken by exclusive creation, which every file system has,
+// so no file is ever overwritten. Throws OutputError when it cannot be written.
 std::filesystem::path savePictureFile(const std::filesystem::path& folder, const std::tm& local,
                                       std::span<const std::uint8_t> png);
 

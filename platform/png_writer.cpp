@@ -1,17 +1,12 @@
-// PNG output through libpng, encoded in memory and then written in one go.
+// PNG pictures encoded in memory through libpng; the callers write them out.
 #include "platform/png_writer.h"
 
 #include "device/device.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 
 namespace vt {
 
@@ -108,56 +103,6 @@ std::vector<std::uint8_t> encodeScreenPng(const Screen& screen) { return encodeS
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette,
                                           std::span<const PngText> texts) {
     return encodePng(kScreenWidth, kScreenHeight, screen.pixels, palette, texts);
-}
-
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool replace) {
-    const auto fail = [&path](const std::string& why) -> OutputError {
-        return OutputError("cannot write " + path.string() + ": " + why);
-    };
-    if (path.filename().empty()) throw fail("not a file name");
-    std::filesystem::path dir = path.parent_path();
-    if (dir.empty()) dir = ".";
-    // A hidden name next to the file, so the rename stays in one file system.
-    std::string hidden = ".";
-    hidden.append(path.filename().string());
-    hidden.append(".tmp-XXXXXX");
-    std::string temp = (dir / hidden).string();
-
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw fail(std::strerror(errno));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
-    int err = ok ? 0 : errno;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            err = errno;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && replace && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    // A hard link puts the file in place only if the name is still free.
-    if (ok && !replace && ::link(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!replace || !ok) ::unlink(temp.c_str());
-    if (!ok) {
-        if (err == EEXIST) throw FileExistsError("cannot write " + path.string() + ": the file exists");
-        throw fail(std::strerror(err));
-    }
 }
 
 std::span<const std::uint8_t> blockBytesOf(std::span<const float> store) {

@@ -1,10 +1,15 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/gif_recorder.h"
+#include "tests/temp_folder.h"
 
 namespace vt {
 namespace {
@@ -31,11 +36,19 @@ struct GifFile {
 
 constexpr std::int64_t kMs = 1'000'000;
 
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
-    const fs::path path = fs::temp_directory_path() / "vt_gif_recorder_test.gif";
+    const testing::TempFolder folder("vt-gif-test");
+    const fs::path path = folder.path / "show.gif";
     Screen s;
     {
-        GifRecorder rec(path.string(), 25);
+        GifRecorder rec(checkOutputPath(path), 25);
         rec.observe(s, 0);         // frame 1: black, default palette
         rec.observe(s, 10 * kMs);  // before the next frame boundary: ignored
         s.at(100, 50) = 4;
@@ -48,8 +61,7 @@ TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
         rec.finish(500 * kMs);
         EXPECT_EQ(rec.framesWritten(), 3);
     }
-    ASSERT_TRUE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    EXPECT_EQ(namesIn(folder.path), std::vector<std::string>{"show.gif"}) << "no temporary file is left";
     GifFile f(path.string());
     ASSERT_NE(f.gif, nullptr);
     EXPECT_EQ(f.gif->SWidth, 640);
@@ -74,18 +86,48 @@ TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
     ASSERT_NE(third.ImageDesc.ColorMap, nullptr);
     EXPECT_EQ(third.ImageDesc.ColorMap->Colors[4].Red, 255);
     EXPECT_EQ(third.ImageDesc.ColorMap->Colors[1].Blue, 170);
-    fs::remove(path);
 }
 
 TEST(GifRecorder, AnUnwritablePathFailsAtOnceAndAbandonedRecordingsLeaveNothing) {
-    EXPECT_THROW(GifRecorder("/nonexistent-dir/x.gif", 25), std::runtime_error);
-    const fs::path path = fs::temp_directory_path() / "vt_gif_abandoned.gif";
+    const testing::TempFolder folder("vt-gif-test");
+    const fs::path missing = folder.path / "no-such-folder" / "x.gif";
+    EXPECT_THROW(GifRecorder(OutputTarget{missing, missing, missing}, 25), OutputError);
+    const fs::path path = folder.path / "abandoned.gif";
     {
-        GifRecorder rec(path.string(), 25);
+        GifRecorder rec(checkOutputPath(path), 25);
         rec.observe(Screen{}, 0);
+        EXPECT_EQ(namesIn(folder.path).size(), 1u) << "the recording is written to a temporary file as it goes";
     }
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    EXPECT_TRUE(namesIn(folder.path).empty());
+}
+
+// A disk that fills up during the recording: one line naming the file and
+// the reason, and nothing left, whether it fills at the first frame or at
+// the last bytes of the file.
+TEST(GifRecorder, AFullDiskIsReportedWithTheFileAndTheReason) {
+    const testing::TempFolder folder("vt-gif-test");
+    const fs::path path = folder.path / "full.gif";
+    FileSystemCalls full = systemFileCalls();
+    full.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    // The header goes out through a buffer of the GIF library's, so the
+    // first write may come at any step: run the whole recording.
+    std::string message;
+    try {
+        GifRecorder rec(checkOutputPath(path), 25, full);
+        Screen s;
+        for (int frame = 0; frame < 30; ++frame) {
+            s.at(frame, frame) = 4;
+            rec.observe(s, frame * 40 * kMs);
+        }
+        rec.finish(2000 * kMs);
+    } catch (const OutputError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "cannot write '" + path.string() + "': No space left on device");
+    EXPECT_TRUE(namesIn(folder.path).empty());
 }
 
 }  // namespace

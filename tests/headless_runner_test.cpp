@@ -1,14 +1,18 @@
 // The vantorelisas-headless program, run as a child process from the build tree.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -17,24 +21,19 @@
 #include "device/font.h"
 #include "device/screen.h"
 #include "show/credits.h"
+#include "tests/disk_listing.h"
+#include "tests/private_mounts.h"
+#include "tests/special_files.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
-
-extern char** environ;
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Result = testing::ProgramResult;
+constexpr auto readFile = testing::readWholeFile;
 
 fs::path toolPath() {
     // The test binary is in build/<dir>/tests, the program in build/<dir>.
@@ -44,17 +43,30 @@ fs::path toolPath() {
 class RunnerTest : public ::testing::Test {
 protected:
 
-    Result run(const std::vector<std::string>& args) const {
+    struct Child {
+        pid_t pid = -1;
+        std::string outFile, errFile;
+    };
+
+    // Starts the program in the test's folder; stderr goes to `errFd` when
+    // given, else to a file that finish() reads.
+    Child start(const std::vector<std::string>& args, int errFd = -1, const std::string& tag = "") const {
         const fs::path tool = toolPath();
+        Child child;
         if (!fs::exists(tool)) {
             ADD_FAILURE() << tool << " is not built";
-            return {};
+            return child;
         }
-        const std::string outFile = (dir / ".stdout").string(), errFile = (dir / ".stderr").string();
+        child.outFile = (dir / (".stdout" + tag)).string();
+        child.errFile = (dir / (".stderr" + tag)).string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, child.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (errFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, child.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         std::vector<std::string> argv{tool.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> cargv;
@@ -62,23 +74,29 @@ protected:
         cargv.push_back(nullptr);
         // Relative outputs land in the test's directory.
         posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, cargv.data(), environ);
+        const int rc = posix_spawn(&child.pid, tool.c_str(), &actions, nullptr, cargv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        Result r;
         if (rc != 0) {
             ADD_FAILURE() << "cannot start " << tool;
-            return r;
+            child.pid = -1;
         }
+        return child;
+    }
+
+    Result finish(const Child& child) const {
+        Result r;
+        if (child.pid < 0) return r;
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        ::waitpid(child.pid, &status, 0);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readFile(outFile);
-        r.err = readFile(errFile);
-        fs::remove(outFile);
-        fs::remove(errFile);
+        r.out = readFile(child.outFile);
+        r.err = readFile(child.errFile);
+        fs::remove(child.outFile);
+        fs::remove(child.errFile);
         return r;
     }
+
+    Result run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
     std::vector<std::string> filesIn(const fs::path& d) const {
         std::vector<std::string> names;
@@ -90,6 +108,16 @@ protected:
     testing::TempFolder folder{"vt-runner-test"};
     const fs::path& dir = folder.path;
 };
+
+// The lines of the program's own messages (not the trace).
+std::vector<std::string> messages(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("vantorelisas-headless: ", 0) == 0) lines.push_back(line.substr(23));
+    }
+    return lines;
+}
 
 int countLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
@@ -122,8 +150,18 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--until", "-3"}, "-3"},
         {{"--until", "soon"}, "soon"},
         {{"--fps", "0"}, "0"},
+        {{"--until", "86400.5"}, "more than 24 hours (86400 s) of show time"},
+        {{"--until", "1e9"}, "--until value 1000000000"},
+        {{"--keys", "3:a 90000:b"}, "--keys entry at 90000 s"},
+        {{"--shot", "86401:late.png"}, "'86401:late.png': more than 24 hours"},
+        {{"--keys", "3:a\n4:b"}, "'3:a\\n4:b'"},
+        {{"--keys", "3:\x1b"}, "'3:\\x1B'"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"extra"}, "extra"},
+        {{"--", "--seed", "1"}, "--seed"},
+        {{"--s", "1"}, "--start-time"},
+        {{"--record=show.gif", "--help=now"}, "--help=now"},
+        {{"-x"}, "-x"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -150,6 +188,13 @@ TEST_F(RunnerTest, UntilStopsTheRunWithStatusZero) {
     const Result r = run({"--until", "2.5"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("[2.500000 s] stopped at --until, during title"), std::string::npos) << r.err;
+}
+
+// A day of show time is the most one command line may ask for, and is allowed.
+TEST_F(RunnerTest, TimesOfUpToADayAreTaken) {
+    const Result r = run({"--until", "1", "--keys", "86400:a", "--shot", "86400:late.png"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(messages(r.err), std::vector<std::string>{"--shot 86400:late.png not written: the run ended before that time"});
 }
 
 TEST_F(RunnerTest, EscapeWhilePreparingEndsTheProgram) {
@@ -271,7 +316,7 @@ TEST_F(RunnerTest, ShotShowsTheScreenInItsPalette) {
 }
 
 TEST_F(RunnerTest, UnwritableOutputGivesStatusOneAndLeavesNothing) {
-    fs::create_directory(dir / "taken.png");  // a directory where the picture should go
+    fs::create_directory(dir / "taken.png");  // a folder that no failed output may touch
     std::ofstream(dir / "plain") << "x";
     struct Case {
         std::vector<std::string> args;
@@ -279,7 +324,6 @@ TEST_F(RunnerTest, UnwritableOutputGivesStatusOneAndLeavesNothing) {
     };
     const std::vector<Case> cases = {
         {{"--shot", "1:no/such/dir/a.png", "--until", "2"}, "no/such/dir/a.png"},
-        {{"--shot", "0:taken.png", "--until", "2"}, "taken.png"},
         {{"--dump-pictures", "plain/pics", "--until", "2"}, "plain/pics"},
         {{"--record", "no/such/dir/a.gif", "--until", "2"}, "a.gif"},
         {{"--shot", "5:late.png", "--until", "2"}, "late.png"},  // the run ends first
@@ -363,6 +407,237 @@ TEST_F(RunnerTest, EndToEndScriptsReachTheClosingLine) {
             EXPECT_TRUE(textAt(credits, 1, 1, kCreditLine, c.creditsInk)) << c.name << ": the credits page in attribute 4";
         }
     }
+}
+
+
+struct PathCase {
+    const char* what;
+    std::function<void(const fs::path&)> setup;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // the one message line, empty for none
+    std::vector<std::string> after;
+};
+
+void makeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+class RunnerPathTest : public RunnerTest {
+protected:
+    // Each case in a fresh folder: its status, its message and what is on disk afterwards.
+    void runCases(const std::vector<PathCase>& cases) {
+        for (const PathCase& c : cases) {
+            for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+            c.setup(dir);
+            std::vector<std::string> args = {"--seed", "1", "--until", "1"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const Result r = run(args);
+            EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+            const auto said = messages(r.err);
+            EXPECT_EQ(said, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+                << c.what;
+            if (c.status == 2) {
+                EXPECT_EQ(countLines(r.err), 1) << c.what << ": refused before the show\n" << r.err;
+            }
+            EXPECT_EQ(testing::listing(dir), c.after) << c.what;
+        }
+    }
+};
+
+TEST_F(RunnerPathTest, EachKindOfOutputPathIsWrittenOrRefused) {
+    const auto none = [](const fs::path&) {};
+    const auto fifo = [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "fifo.png").c_str(), 0644), 0); };
+    const auto linked = [](const fs::path& d) {
+        makeFile(d / "real.png", "old");
+        fs::create_symlink("real.png", d / "link.png");
+    };
+    const std::string longest(250, 'x'), tooLong(252, 'y');
+    const std::vector<PathCase> cases = {
+        {"a new file", none, {"--shot", "0:new.png"}, 0, "", {"new.png: PNG"}},
+        {"an existing file", [](const fs::path& d) { makeFile(d / "old.png", "old"); }, {"--shot", "0:old.png"}, 0, "",
+         {"old.png: PNG"}},
+        {"an existing recording", [](const fs::path& d) { makeFile(d / "old.gif", "old"); }, {"--record", "old.gif"}, 0,
+         "", {"old.gif: GIF"}},
+        {"a named pipe", fifo, {"--shot", "0:fifo.png"}, 2, "cannot write 'fifo.png': it is a named pipe",
+         {"fifo.png: named pipe"}},
+        {"a named pipe to record into", fifo, {"--record", "fifo.png"}, 2, "cannot write 'fifo.png': it is a named pipe",
+         {"fifo.png: named pipe"}},
+        {"a socket", [](const fs::path& d) { ASSERT_TRUE(testing::makeSocket(d / "sock")); }, {"--record", "sock"}, 2,
+         "cannot write 'sock': it is a socket", {"sock: socket"}},
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "taken.png"); }, {"--shot", "0:taken.png"}, 2,
+         "cannot write 'taken.png': it is a folder", {"taken.png: folder"}},
+        {"a folder to record into", [](const fs::path& d) { fs::create_directory(d / "adir"); }, {"--record", "adir"}, 2,
+         "cannot write 'adir': it is a folder", {"adir: folder"}},
+        {"a link to a file", linked, {"--shot", "0:link.png"}, 0, "", {"link.png -> real.png", "real.png: PNG"}},
+        {"a link to a recording", linked, {"--record", "link.png"}, 0, "", {"link.png -> real.png", "real.png: GIF"}},
+        {"a link to a named pipe",
+         [](const fs::path& d) {
+             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
+             fs::create_symlink("fifo", d / "link.png");
+         },
+         {"--shot", "0:link.png"}, 2, "cannot write 'link.png': it leads to 'fifo', a named pipe",
+         {"fifo: named pipe", "link.png -> fifo"}},
+        {"the longest name", none, {"--shot", "0:" + longest + ".png"}, 0, "", {longest + ".png: PNG"}},
+        {"a name too long", none, {"--shot", "0:" + tooLong + ".png"}, 2,
+         "cannot write '" + tooLong + ".png': the name is 256 bytes long, and the folder takes at most 255", {}},
+        {"a missing folder", none, {"--record", "no/such/show.gif"}, 1,
+         "cannot write 'no/such/show.gif': the folder 'no/such' does not exist", {}},
+        {"the same path twice", none, {"--shot", "0:t.png", "--shot", "1:./t.png"}, 2,
+         "--shot 0:t.png and --shot 1:./t.png would both write '" + dir.string() + "/t.png'; give them different names",
+         {}},
+        {"a recording and a shot", none, {"--record", "s.png", "--shot", "1:s.png"}, 2,
+         "--shot 1:s.png and --record s.png would both write '" + dir.string() + "/s.png'; give them different names",
+         {}},
+        {"a link and its file", linked, {"--shot", "0:link.png", "--shot", "1:real.png"}, 2,
+         "--shot 0:link.png and --shot 1:real.png would both write '" + dir.string() +
+             "/real.png'; give them different names",
+         {"link.png -> real.png", "real.png: 'old'"}},
+        {"a shot among the dumped pictures", none, {"--dump-pictures", "pics", "--shot", "1:pics/screen.png"}, 2,
+         "--shot 1:pics/screen.png and --dump-pictures pics (its screen.png) would both write '" + dir.string() +
+             "/pics/screen.png'; give them different names",
+         {}},
+        {"a named pipe to dump into", fifo, {"--dump-pictures", "fifo.png"}, 2,
+         "cannot write into 'fifo.png': it is not a folder", {"fifo.png: named pipe"}},
+        {"a folder among the dumped pictures", [](const fs::path& d) { fs::create_directories(d / "pics/screen.png"); },
+         {"--dump-pictures", "pics"}, 2, "cannot write 'pics/screen.png': it is a folder", {"pics: folder"}},
+        {"pictures that were never made", none, {"--dump-pictures", "new/pics", "--keys", "0:Escape"}, 1,
+         "--dump-pictures new/pics not written: the run ended during preparation, before the pictures were made", {}},
+    };
+    runCases(cases);
+}
+
+TEST_F(RunnerPathTest, ADeviceNodeIsRefusedAndKept) {
+    if (::mknod((dir / "probe").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here (" << std::strerror(errno)
+                     << "); named pipes and sockets, which take the same way, are tested";
+    }
+    const auto device = [](const fs::path& d) {
+        ASSERT_EQ(::mknod((d / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    };
+    runCases({
+        {"a device to record into", device, {"--record", "null"}, 2, "cannot write 'null': it is a device",
+         {"null: device"}},
+        {"a device for a shot", device, {"--shot", "0:null"}, 2, "cannot write 'null': it is a device", {"null: device"}},
+    });
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "null").c_str(), &st), 0);
+    EXPECT_EQ(st.st_rdev, makedev(1, 3)) << "the node is the one made";
+}
+
+// Root writes anywhere but on a read-only file system, so as root the folder
+// is one; others get a folder without write permission.
+TEST_F(RunnerPathTest, AReadOnlyFolderIsNamedWithTheReason) {
+    const fs::path ro = dir / "ro";
+    std::unique_ptr<testing::TmpfsMount> mount;
+    std::string reason;
+    if (::geteuid() == 0) {
+        mount = std::make_unique<testing::TmpfsMount>(ro, MS_RDONLY, "size=64k");
+        if (!mount->mounted) GTEST_SKIP() << "running as root, and " << mount->error;
+        reason = "Read-only file system";
+    } else {
+        fs::create_directory(ro);
+        fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec);
+        reason = "Permission denied";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--shot", "0:ro/x.png"}, "cannot write 'ro/x.png': the folder 'ro' is not writable: " + reason},
+        {{"--record", "ro/x.gif"}, "cannot write 'ro/x.gif': the folder 'ro' is not writable: " + reason},
+        {{"--dump-pictures", "ro/pics"}, "cannot make the folder 'ro/pics': " + reason},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--until", "1"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "vantorelisas-headless: " + c.message + "\n");
+        EXPECT_TRUE(testing::listing(ro).empty());
+    }
+    if (!mount) fs::permissions(ro, fs::perms::owner_all);
+}
+
+TEST_F(RunnerPathTest, AFullDiskNamesTheFileAndLeavesNothing) {
+    const fs::path small = dir / "small";
+    const testing::TmpfsMount mount(small, 0, "size=64k");
+    if (!mount.mounted) GTEST_SKIP() << mount.error << "; the output tests stand in for a full disk";
+    const std::vector<std::string> show = {"--seed", "1", "--keys", "2:a 4:a 6:a 9:a 16:Escape"};
+    std::vector<std::string> args = show;
+    args.insert(args.end(), {"--record", "small/show.gif"});
+    Result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(messages(r.err), std::vector<std::string>{"cannot write 'small/show.gif': No space left on device"})
+        << r.err;
+    EXPECT_TRUE(testing::listing(small).empty());
+
+    // Full before the run starts: the shot is due at once.
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+    const auto before = testing::listing(small);
+    args = show;
+    args.insert(args.end(), {"--shot", "0:small/x.png"});
+    r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(messages(r.err), std::vector<std::string>{"cannot write 'small/x.png': No space left on device"})
+        << r.err;
+    EXPECT_EQ(testing::listing(small), before);
+}
+
+// Two runs recording to one name at the same time: each writes a whole GIF of
+// its own run (the one to finish last keeps the name) or fails with status 1;
+// never a file made of both.
+TEST_F(RunnerPathTest, TwoRecordingsToOneNameNeverMix) {
+    const auto showWithSeed = [](const char* seed, const char* file) {
+        return std::vector<std::string>{"--seed", seed, "--keys", "2:a 4:a 6:a 9:a 16:Escape", "--record", file};
+    };
+    ASSERT_EQ(run(showWithSeed("1", "solo1.gif")).status, 0);
+    ASSERT_EQ(run(showWithSeed("2", "solo2.gif")).status, 0);
+    const std::string one = readFile(dir / "solo1.gif"), two = readFile(dir / "solo2.gif");
+    ASSERT_FALSE(one == two);
+    for (int round = 0; round < 3; ++round) {
+        const Child a = start(showWithSeed("1", "both.gif"), -1, "1");
+        const Child b = start(showWithSeed("2", "both.gif"), -1, "2");
+        const Result ra = finish(a), rb = finish(b);
+        int written = 0;
+        for (const Result* r : {&ra, &rb}) {
+            if (r->status == 0) {
+                ++written;
+                EXPECT_TRUE(messages(r->err).empty()) << r->err;
+            } else {
+                EXPECT_EQ(r->status, 1) << r->err;
+                ASSERT_EQ(messages(r->err).size(), 1u) << r->err;
+                EXPECT_NE(messages(r->err)[0].find("'both.gif'"), std::string::npos) << r->err;
+            }
+        }
+        const std::string both = readFile(dir / "both.gif");
+        if (written > 0) {
+            EXPECT_TRUE(both == one || both == two) << "round " << round << ": a mixed file";
+        }
+        EXPECT_EQ(testing::listing(dir).size(), written > 0 ? 3u : 2u) << "no temporary file is left";
+        fs::remove(dir / "both.gif");
+    }
+}
+
+TEST_F(RunnerPathTest, AClosedPipeOnStderrDoesNotEndARecording) {
+    const std::vector<std::string> args = {"--seed", "1", "--keys", "2:a 4:a 6:a 9:a 16:Escape", "--record"};
+    std::vector<std::string> solo = args, piped = args;
+    solo.push_back("solo.gif");
+    piped.push_back("piped.gif");
+    ASSERT_EQ(run(solo).status, 0);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);  // nobody reads: every trace line meets a broken pipe
+    const Child child = start(piped, ends[1]);
+    ::close(ends[1]);
+    const Result r = finish(child);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(readFile(dir / "piped.gif") == readFile(dir / "solo.gif")) << "the whole recording";
+    EXPECT_EQ(testing::listing(dir), (std::vector<std::string>{"piped.gif: GIF", "solo.gif: GIF"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "platform/png_writer.h"
 
 namespace vt {

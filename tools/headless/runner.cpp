@@ -2,16 +2,18 @@
 // picture dump and the phase trace.
 #include "tools/headless/runner.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "device/device.h"
-#include "platform/gif_recorder.h"
+#include "platform/output_file.h"
+#include "platform/output_folder.h"
 #include "platform/png_writer.h"
+#include "platform/quoted.h"
+#include "platform/recorder.h"
 #include "show/show.h"
 
 namespace vt::headless {
@@ -36,35 +38,75 @@ std::string timeText(std::int64_t nanos) {
     return buf;
 }
 
-void writeBlockPicture(const std::filesystem::path& dir, const std::string& name, std::span<const float> store) {
-    const auto bytes = blockBytesOf(store);
-    writeFileAtomically(dir / (name + ".bin"), bytes);
-    const BlockPicture pic = unpackBlock(store);
-    writeFileAtomically(dir / (name + ".png"), encodePng(pic.width, pic.height, pic.attributes, defaultPalette()));
+struct DumpedBlock {
+    std::string name;
+    std::span<const float> store;
+};
+
+std::vector<DumpedBlock> dumpedBlocks(const ShowState& s) {
+    std::vector<DumpedBlock> blocks;
+    for (std::size_t k = 1; k <= 8; ++k) blocks.push_back({"zoomImage" + std::to_string(k), s.zoomImage[k]});
+    blocks.push_back({"saucerImage", s.saucerImage});
+    for (std::size_t k = 1; k <= 5; ++k) blocks.push_back({"spriteFrame" + std::to_string(k), s.spriteBank[k]});
+    return blocks;
 }
 
-void dumpPictures(const std::filesystem::path& dir, const ShowState& s, const Screen& screen) {
-    for (std::size_t k = 1; k <= 8; ++k) {
-        writeBlockPicture(dir, "zoomImage" + std::to_string(k), std::span<const float>(s.zoomImage[k]));
+constexpr const char* kDumpedScreen = "screen.png";
+
+// Every file --dump-pictures writes, by name.
+std::vector<std::string> dumpFileNames(const ShowState& s) {
+    std::vector<std::string> names;
+    for (const auto& b : dumpedBlocks(s)) {
+        names.push_back(b.name + ".bin");
+        names.push_back(b.name + ".png");
     }
-    writeBlockPicture(dir, "saucerImage", std::span<const float>(s.saucerImage));
-    for (std::size_t k = 1; k <= 5; ++k) {
-        writeBlockPicture(dir, "spriteFrame" + std::to_string(k), std::span<const float>(s.spriteBank[k]));
-    }
-    writeFileAtomically(dir / "screen.png", encodeScreenPng(screen, defaultPalette()));
+    names.push_back(kDumpedScreen);
+    return names;
 }
 
-// Fails before the run starts when an output directory is plainly unusable.
-void checkOutputDirectory(const std::filesystem::path& file) {
-    std::filesystem::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) {
-        throw OutputError("cannot write " + file.string() + ": " + dir.string() + " is not a directory");
+using DumpTargets = std::map<std::string, OutputTarget>;
+
+void dumpPictures(const DumpTargets& targets, const ShowState& s, const Screen& screen) {
+    for (const auto& b : dumpedBlocks(s)) {
+        writeFileAtomically(targets.at(b.name + ".bin"), blockBytesOf(b.store));
+        const BlockPicture pic = unpackBlock(b.store);
+        writeFileAtomically(targets.at(b.name + ".png"),
+                            encodePng(pic.width, pic.height, pic.attributes, defaultPalette()));
     }
-    if (::access(dir.c_str(), W_OK) != 0) {
-        throw OutputError("cannot write " + file.string() + ": directory " + dir.string() + " is not writable");
+    writeFileAtomically(targets.at(kDumpedScreen), encodeScreenPng(screen, defaultPalette()));
+}
+
+// Every output of the run, checked before the show plays.
+struct Outputs {
+    std::vector<OutputTarget> shots;  // one for each shot, in the order taken
+    std::unique_ptr<OutputFolder> dumpFolder;
+    DumpTargets dumpFiles;
+    std::optional<OutputTarget> record;
+};
+
+// Throws OutputRefused or OutputError; whatever it made goes with it.
+Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest>& shots, const ShowState& s) {
+    Outputs out;
+    // The folder first: other outputs may go into it.
+    if (options.dumpDir) {
+        out.dumpFolder = std::make_unique<OutputFolder>(*options.dumpDir);
+        for (const auto& name : dumpFileNames(s)) out.dumpFiles.emplace(name, checkOutputPath(*options.dumpDir / name));
     }
+    std::vector<std::string> labels;
+    for (const auto& shot : shots) {
+        out.shots.push_back(checkOutputPath(shot.file));
+        labels.push_back("--shot " + printable(shot.timeText + ":" + shot.file.string()));
+    }
+    if (options.recordFile) out.record = checkOutputPath(*options.recordFile);
+
+    std::vector<NamedOutput> named;
+    for (std::size_t i = 0; i < out.shots.size(); ++i) named.push_back({labels[i], &out.shots[i]});
+    for (const auto& [name, target] : out.dumpFiles) {
+        named.push_back({"--dump-pictures " + printable(options.dumpDir->string()) + " (its " + name + ")", &target});
+    }
+    if (out.record) named.push_back({"--record " + printable(options.recordFile->string()), &*out.record});
+    checkDistinct(named);
+    return out;
 }
 
 }  // namespace
@@ -86,32 +128,24 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     std::string currentPhase = "startup";
     std::optional<std::int64_t> idleSince;
 
+    Outputs outputs;
+    std::unique_ptr<Recorder> recorder;
     try {
-        for (const auto& shot : shots) checkOutputDirectory(shot.file);
-        if (options.dumpDir) {
-            std::error_code ec;
-            std::filesystem::create_directories(*options.dumpDir, ec);
-            checkOutputDirectory(*options.dumpDir / "screen.png");
-        }
-        if (options.recordFile) checkOutputDirectory(*options.recordFile);
+        outputs = checkOutputs(options, shots, *state);
+        if (outputs.record) recorder = openRecorder(*outputs.record, options.framesPerSecond);
+    } catch (const OutputRefused& e) {
+        trace << kName << ": " << e.what() << "\n";
+        return 2;
     } catch (const OutputError& e) {
         trace << kName << ": " << e.what() << "\n";
         return 1;
     }
-    std::unique_ptr<GifRecorder> recorder;
-    if (options.recordFile) {
-        try {
-            recorder = std::make_unique<GifRecorder>(options.recordFile->string(), options.framesPerSecond);
-        } catch (const std::runtime_error& e) {
-            trace << kName << ": " << e.what() << "\n";
-            return 1;
-        }
-    }
+    bool pictureDumped = false;
 
     const auto takeShots = [&](const Screen& screen, std::int64_t now) {
         while (nextShot < shots.size() && shots[nextShot].atNanos <= now) {
-            writeFileAtomically(shots[nextShot].file, encodeScreenPng(screen));
-            trace << stamp(now) << "shot " << shots[nextShot].file.string() << "\n";
+            writeFileAtomically(outputs.shots[nextShot], encodeScreenPng(screen));
+            trace << stamp(now) << "shot " << printable(shots[nextShot].file.string()) << "\n";
             ++nextShot;
         }
     };
@@ -136,9 +170,11 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     };
     if (options.dumpDir) {
         hooks.afterPreparation = [&](const ShowState& s) {
-            dumpPictures(*options.dumpDir, s, d.screen());
+            dumpPictures(outputs.dumpFiles, s, d.screen());
+            outputs.dumpFolder->keep();
+            pictureDumped = true;
             trace << stamp(platform.nowNanos()) << "pictures written to "
-                  << options.dumpDir->string() << "\n";
+                  << printable(options.dumpDir->string()) << "\n";
         };
     }
 
@@ -146,7 +182,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     const auto outputFailed = [&](const char* what) {
         trace << kName << ": " << what << "\n";
         d.closeScreen();
-        return 1;  // the recorder, if any, removes its part file as it goes
+        return 1;  // the recorder, if any, takes its unfinished file with it
     };
     int status = 0;
     bool pictureShown = true;  // until endProgram takes the display away
@@ -193,15 +229,20 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         } catch (const std::runtime_error& e) {
             return outputFailed(e.what());
         }
-        trace << at() << "recorded " << recorder->framesWritten() << " frames to " << options.recordFile->string()
-              << "\n";
+        trace << at() << "recorded " << recorder->framesWritten() << " frames to "
+              << printable(options.recordFile->string()) << "\n";
+    }
+    if (options.dumpDir && !pictureDumped) {
+        trace << kName << ": --dump-pictures " << printable(options.dumpDir->string())
+              << " not written: the run ended during " << currentPhase << ", before the pictures were made\n";
+        status = 1;
     }
     if (nextShot < shots.size()) {
         for (std::size_t i = nextShot; i < shots.size(); ++i) {
-            trace << kName << ": --shot " << shots[i].timeText << ":" << shots[i].file.string()
+            trace << kName << ": --shot " << printable(shots[i].timeText + ":" + shots[i].file.string())
                   << " not written: the run ended before that time\n";
         }
-        return 1;
+        status = 1;
     }
     return status;
 }
