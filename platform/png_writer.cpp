@@ -2,6 +2,7 @@
 #include "platform/png_writer.h"
 
 #include "device/device.h"
+#include "platform/key_script.h"
 
 #include <png.h>
 
@@ -96,6 +97,12 @@ std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::
         throw std::runtime_error(std::string("PNG encoding failed: ") + sink.error);
     }
     return out;
+}
+
+std::vector<std::uint8_t> encodeShownPicture(std::span<const std::uint8_t, kPixelCount> pixels, const Palette& palette,
+                                             std::int64_t showNanos) {
+    const PngText showTime{kShowTimeKeyword, formatShowTime(showNanos)};
+    return encodePng(kScreenWidth, kScreenHeight, pixels, palette, {&showTime, 1});
 }
 
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen) { return encodeScreenPng(screen, screen.palette); }

@@ -26,6 +26,13 @@ std::vector<std::uint8_t> encodeScreenPng(const Screen& screen);
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette,
                                           std::span<const PngText> texts = {});
 
+// A picture as the viewer saw it: the screen's pixels in `palette`, with the
+// show time from which it stood as the text "Show-Time" (seconds, nine
+// decimals), so that a replay can be asked for the same picture.
+std::vector<std::uint8_t> encodeShownPicture(std::span<const std::uint8_t, kPixelCount> pixels, const Palette& palette,
+                                             std::int64_t showNanos);
+inline constexpr const char* kShowTimeKeyword = "Show-Time";
+
 // An image block as stored (little-endian w, h, then four bit planes per row),
 // unpacked to one attribute per pixel.
 struct BlockPicture {
