@@ -110,14 +110,7 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
         return diff;
     }
-    void xdotool(std::vector<std::string> args) {
-        const auto tool = xtest::findProgram("xdotool");
-        ASSERT_TRUE(tool.has_value()) << "xdotool is not installed";
-        args.insert(args.begin(), *tool);
-        Child x(args, server->env());
-        const auto status = x.wait(kSoon);
-        ASSERT_EQ(status, 0) << x.errors();
-    }
+    void xdotool(std::vector<std::string> args) { ASSERT_EQ(xtest::xdotool(*server, std::move(args)), ""); }
     void focus() { xdotool({"windowfocus", "--sync", std::to_string(window)}); }
     // The key lines the probe prints, up to and including `last`.
     std::vector<std::string> keyLinesUntil(const std::string& last) {
