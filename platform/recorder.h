@@ -1,6 +1,6 @@
 #pragma once
-// A recording of a run, sampled at the show's service points and written as
-// it goes. It takes its file's name only when finished; destroyed before
+// A recording of a run, made of the pictures the display is given and written
+// as it goes. It takes its file's name only when finished; destroyed before
 // that, it leaves nothing behind.
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@ namespace vt {
 class Recorder {
 public:
     virtual ~Recorder() = default;
-    // At every service point of the show, with the virtual time.
+    // Every picture handed to the display, with the show time from which it stands.
     virtual void observe(const Screen& screen, std::int64_t nanos) = 0;
     // Writes what is left and puts the file in place; `endNanos` is when the
     // run ended. Throws OutputError.
