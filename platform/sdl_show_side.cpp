@@ -9,10 +9,14 @@ namespace vt {
 SdlShowSide::SdlShowSide(MainThreadWake& wake)
     : wake_(wake),
       ready_(std::make_unique<FrameSnapshot>()),
-      clock_(ShowClock::Options{}, this),
+      clock_(freshClock()),
       back_(std::make_unique<FrameSnapshot>()),
-      lastSent_(std::make_unique<FrameSnapshot>()) {
-    clock_.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+      lastSent_(std::make_unique<FrameSnapshot>()) {}
+
+ShowClock SdlShowSide::freshClock() {
+    ShowClock clock(ShowClock::Options{}, this);
+    clock.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+    return clock;
 }
 
 // ---------------------------------------------------------------- main thread
@@ -46,6 +50,14 @@ bool SdlShowSide::takeFrame(std::unique_ptr<FrameSnapshot>& front) {
 }
 
 // ---------------------------------------------------------------- show thread
+
+void SdlShowSide::beginShow(const std::vector<ScriptedKey>& keys) {
+    clock_ = freshClock();
+    for (const auto& k : keys) clock_.addKey(k);
+    pacing_ = RealTimePacing{};
+    std::lock_guard lock(keyMutex_);
+    live_.clear();
+}
 
 void SdlShowSide::enter() {
     if (quit_.load(std::memory_order_relaxed)) throw ProgramEnd{0};

@@ -35,6 +35,12 @@ public:
     SdlShowSide(const SdlShowSide&) = delete;
     SdlShowSide& operator=(const SdlShowSide&) = delete;
 
+    // --- on the show thread, before each show ---
+    // A show starts afresh: a new show clock with `keys` scripted, its time
+    // of day and real-time origin taken at its first call, and no keys of
+    // the last show (pressed for it, they stay with it).
+    void beginShow(const std::vector<ScriptedKey>& keys);
+
     // --- Platform, called on the show thread ---
     void openDisplay() override;
     void closeDisplay() override;
@@ -65,8 +71,8 @@ public:
     void closeTones() { tones_.close(); }
 
     // --- once the show thread has ended ---
-    // The keys the show took, with their show times, and the time of day it
-    // started at: what replays it.
+    // The keys the last show took, with their show times, and the time of day
+    // it started at: what replays it.
     const std::vector<ScriptedKey>& admittedKeys() const { return clock_.admittedKeys(); }
     double startSecondsSinceMidnight() const { return clock_.startSecondsSinceMidnight(); }
 
@@ -77,6 +83,7 @@ private:
         KeyText text;
     };
 
+    ShowClock freshClock();
     // Every Platform call: ends the show when asked to; the first one starts its clock.
     void enter();
     void publish(const Screen& screen, std::int64_t showNanos);
