@@ -5,9 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "show/show.h"
 #include "tests/run_program.h"
 #include "tests/temp_folder.h"
+#include "tests/window/print_screen_lines.h"
 #include "tests/window/window_fixture.h"
 
 namespace vt {
@@ -153,18 +152,6 @@ TEST_F(AutomaticWindow, LoopsThreeWholeShowsWithNoKeySentAndEndsOnSigterm) {
     }
 }
 
-// The pictures Print Screen saved, with their show times, from the program's lines.
-std::vector<std::pair<std::string, fs::path>> printsSaid(const std::string& errors) {
-    std::vector<std::pair<std::string, fs::path>> prints;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);) {
-        char time[32], file[512];
-        if (std::sscanf(line.c_str(), "vantorelisas: picture of show time %31s saved to %511s", time, file) == 2)
-            prints.emplace_back(time, file);
-    }
-    return prints;
-}
-
 // Watched with --save-keys and no key of the show pressed, the automatic show
 // ends by itself; its key file holds the script's keys and replays it.
 TEST_F(AutomaticWindow, AWatchedAutomaticShowEndsByItselfAndReplaysFromItsKeys) {
@@ -211,15 +198,15 @@ TEST_F(AutomaticWindow, AWatchedAutomaticShowEndsByItselfAndReplaysFromItsKeys) 
     ASSERT_EQ(prints.size(), 2u) << child->errors();
     std::vector<std::string> args = {"--keys-file", keysFile.string()};
     for (std::size_t k = 0; k < prints.size(); ++k)
-        args.push_back("--shot=" + prints[k].first + ":replay" + std::to_string(k) + ".png");
+        args.push_back("--shot=" + prints[k].showTime + ":replay" + std::to_string(k) + ".png");
     const auto replay = testing::runProgram(VT_HEADLESS_PROGRAM, args, dir.path);
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_NE(replay.err.find("the show ended"), std::string::npos) << replay.err;
     for (std::size_t k = 0; k < prints.size(); ++k) {
-        const std::string shown = testing::readWholeFile(prints[k].second);
+        const std::string shown = testing::readWholeFile(prints[k].file);
         EXPECT_FALSE(shown.empty());
         EXPECT_TRUE(shown == testing::readWholeFile(dir.path / ("replay" + std::to_string(k) + ".png")))
-            << "picture " << k << " of show time " << prints[k].first;
+            << "picture " << k << " of show time " << prints[k].showTime;
     }
 }
 
