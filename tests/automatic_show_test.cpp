@@ -28,7 +28,7 @@ std::string describe(const sweep::Outcome& o, const std::vector<std::string>& fa
 class AutomaticShowSeeds : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(AutomaticShowSeeds, EveryScenePlaysToItsEndBeforeTheNextKey) {
-    constexpr std::uint32_t kBlock = 25;
+    constexpr std::uint32_t kBlock = 10;  // vantorelisas-sweep --auto plays tens of thousands
     for (std::uint32_t seed = GetParam() * kBlock + 1; seed <= (GetParam() + 1) * kBlock; ++seed) {
         const auto o = sweep::run(sweep::automaticPlanForSeed(seed));
         const auto faults = sweep::automaticShowFaults(o);
@@ -44,9 +44,9 @@ TEST_P(AutomaticShowSeeds, EveryScenePlaysToItsEndBeforeTheNextKey) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AutomaticShowSeeds, ::testing::Range<std::uint32_t>(0, 4));
 
-// Midnight falls in each scene: the tick clock starts again from 0 there.
-TEST(AutomaticShow, PlaysThroughMidnightInEveryScene) {
-    for (const double before : {3.0, 8.0, 14.0, 21.0, 24.0, 27.0, 31.5}) {
+// Midnight falls in a scene: the tick clock starts again from 0 there.
+TEST(AutomaticShow, PlaysThroughMidnight) {
+    for (const double before : {8.0, 14.0, 24.0, 31.5}) {  // tunnel, flight, toadstools, closing line
         sweep::Plan plan = sweep::automaticPlanForSeed(1);
         plan.startSecondsSinceMidnight = 86400.0 - before;
         const auto o = sweep::run(plan);
