@@ -1,6 +1,5 @@
 #include "platform/headless.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -58,18 +57,14 @@ bool HeadlessPlatform::waitForKeyQueued(double seconds) { return clock_.waitForK
 
 bool HeadlessPlatform::waitForKeyDown(double seconds) { return clock_.waitForKeyDown(seconds); }
 
-double HeadlessPlatform::toneBacklogSeconds() {
-    const std::int64_t now = nowNanos();
-    return toneEnd_ > now ? static_cast<double>(toneEnd_ - now) / kNanosPerSecond : 0.0;
-}
+double HeadlessPlatform::toneBacklogSeconds() { return toneTimeline_.backlogSeconds(nowNanos()); }
 
 void HeadlessPlatform::queueTone(double frequencyHz, double seconds) {
-    const std::int64_t now = nowNanos();
-    tones_.push_back({now, frequencyHz, seconds});
-    toneEnd_ = std::max(toneEnd_, now) + nanosOf(seconds);
+    tones_.push_back({nowNanos(), frequencyHz, seconds});
+    toneTimeline_.queue(nowNanos(), seconds);
 }
 
-void HeadlessPlatform::silenceTones() { toneEnd_ = nowNanos(); }
+void HeadlessPlatform::silenceTones() { toneTimeline_.silence(nowNanos()); }
 
 void HeadlessPlatform::waitBriefly(double seconds) { clock_.waitBriefly(seconds); }
 

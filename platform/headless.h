@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/show_clock.h"
+#include "platform/tone_timeline.h"
 
 namespace vt {
 
@@ -69,7 +70,7 @@ private:
     ShowClock clock_;
     bool displayOpen_ = false;
     int openCount_ = 0;
-    std::int64_t toneEnd_ = 0;
+    ToneTimeline toneTimeline_;
     std::vector<ToneRecord> tones_;
 };
 
