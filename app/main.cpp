@@ -20,9 +20,10 @@ const vt::cli::Program kProgram{
     "vantorelisas", "[options]", "Plays the Vantorelisas show once in a window.",
     "Keys: any key moves the show on; ? shows the credits page; Escape ends the\n"
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
-    "full screen and back; Print Screen saves the picture as a PNG.\n"
-    "Exit status: 0 done, closed or interrupted; 1 no window or a fatal error;\n"
-    "2 bad argument.\n"};
+    "full screen and back; Print Screen saves the picture as a PNG, with its show\n"
+    "time (it is no key of the show).\n"
+    "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
+    "key file that could not be written; 2 bad argument or refused path.\n"};
 
 bool isSet(const char* name) {
     const char* v = std::getenv(name);

@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "platform/headless.h"
+#include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "tests/png_text.h"
 #include "tests/window/probe_picture.h"
 #include "tests/window/x_session.h"
 
@@ -108,14 +110,7 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
         return diff;
     }
-    void xdotool(std::vector<std::string> args) {
-        const auto tool = xtest::findProgram("xdotool");
-        ASSERT_TRUE(tool.has_value()) << "xdotool is not installed";
-        args.insert(args.begin(), *tool);
-        Child x(args, server->env());
-        const auto status = x.wait(kSoon);
-        ASSERT_EQ(status, 0) << x.errors();
-    }
+    void xdotool(std::vector<std::string> args) { ASSERT_EQ(xtest::xdotool(*server, std::move(args)), ""); }
     void focus() { xdotool({"windowfocus", "--sync", std::to_string(window)}); }
     // The key lines the probe prints, up to and including `last`.
     std::vector<std::string> keyLinesUntil(const std::string& last) {
@@ -488,11 +483,17 @@ TEST_F(WindowTest, PrintScreenSavesThePictureAsPng) {
     EXPECT_EQ(files[0].extension(), ".png");
     std::ifstream in(files[0], std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // It says from which show time the picture stood.
+    const auto showTime = testing::pngText(bytes, kShowTimeKeyword);
+    ASSERT_TRUE(showTime.has_value()) << "no Show-Time text";
+    const auto nanos = parseShowTime(*showTime);
+    ASSERT_TRUE(nanos.has_value()) << *showTime;
     HeadlessPlatform p;
     Device d(p);
     d.setMode();
     probe::drawProbePicture(d);
-    EXPECT_TRUE(bytes == encodeScreenPng(d.screen())) << "the file is not the picture shown";
+    EXPECT_TRUE(bytes == encodeShownPicture(d.screen().pixels, d.screen().palette, *nanos))
+        << "the file is not the picture shown";
     std::filesystem::remove_all(dir);
 }
 

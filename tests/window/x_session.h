@@ -20,6 +20,10 @@ using Seconds = std::chrono::duration<double>;
 // The full path of a program found on PATH, or nothing.
 std::optional<std::string> findProgram(const std::string& name);
 
+class XServer;
+// Runs xdotool with `args` on `server`; "" when it did so, else what went wrong.
+std::string xdotool(const XServer& server, std::vector<std::string> args);
+
 // Environment for the programs under test, X server or not.
 std::map<std::string, std::string> programEnv();
 
@@ -73,6 +77,9 @@ public:
     Geometry geometry(Window w);
     // The window's pixels as 0xRRGGBB, row by row.
     std::vector<std::uint32_t> grab(Window w, int width, int height);
+    // Those of the rectangle at (x, y) in the window: as fast as the server
+    // gives them, for tests that watch the pictures go by.
+    std::vector<std::uint32_t> grab(Window w, int x, int y, int width, int height);
     void resize(Window w, int width, int height);
     void requestClose(Window w);  // WM_DELETE_WINDOW, as a window manager sends it
     bool exists(Window w);

@@ -1,0 +1,338 @@
+// The show clock: which pictures reach the display and when, and how keys
+// pressed live get show times that a replay reproduces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "device/device.h"
+#include "platform/headless.h"
+#include "platform/show_clock.h"
+
+namespace vt {
+namespace {
+
+constexpr std::int64_t kInterval = kNanosPerSecond / 60;
+
+// A device on the headless platform that notes every picture handed over.
+class Handover : public ::testing::Test {
+protected:
+    Handover() : d(p) {
+        p.frameObserver = [this](const Screen& sc, std::int64_t at) { shown.push_back({sc.pixels, at}); };
+        d.setMode();
+        shown.clear();
+        p.advanceSeconds(1.0);  // long after the picture of setMode
+    }
+    struct Shown {
+        std::array<std::uint8_t, kPixelCount> pixels;
+        std::int64_t at;
+    };
+    std::vector<std::int64_t> times() const {
+        std::vector<std::int64_t> t;
+        for (const auto& s : shown) t.push_back(s.at);
+        return t;
+    }
+    HeadlessPlatform p;
+    Device d;
+    std::vector<Shown> shown;
+};
+
+// A busy loop that draws between its readings hands a picture to the display
+// once per display interval at most, the picture as it stands then.
+TEST_F(Handover, OutsideFrameLoopsAtMostOncePerDisplayInterval) {
+    const float start = d.clockSeconds();
+    int n = 0;
+    while (!(d.secondsSince(start) > 0.2f)) {
+        d.setPixel(static_cast<float>(n % kScreenWidth), static_cast<float>(n / kScreenWidth), 4);
+        ++n;
+    }
+    ASSERT_GE(shown.size(), 10u);
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        const std::int64_t gap = shown[i].at - shown[i - 1].at;
+        EXPECT_GE(gap, kInterval) << i;
+        EXPECT_LT(gap, kInterval + 4 * kReadingStepNanos) << i << ": put off no longer than needed";
+    }
+    // Each picture is the screen at its moment: more of it painted every time.
+    const auto painted = [](const Shown& s) { return std::count(s.pixels.begin(), s.pixels.end(), 4); };
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_GT(painted(shown[i]), painted(shown[i - 1]));
+}
+
+TEST_F(Handover, AnUnchangedPictureIsNotHandedOverAgain) {
+    d.fillBox(0, 0, 5, 5, 3);
+    for (int i = 0; i < 2000; ++i) d.clockSeconds();
+    EXPECT_EQ(shown.size(), 1u);
+    d.frameTick();
+    d.pollKey();
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+// A picture put off because it came too soon after the last is seen at the
+// latest when a wait begins, at the wait's first moment.
+struct WaitCase {
+    const char* name;
+    std::function<void(Device&, HeadlessPlatform&)> wait;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
+class HandoverAtAWait : public Handover, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(HandoverAtAWait, ShowsThePicturePutOff) {
+    d.fillBox(0, 0, 5, 5, 3);
+    d.pollKey();  // handed over
+    ASSERT_EQ(shown.size(), 1u);
+    d.fillBox(0, 0, 5, 5, 9);
+    d.clockSeconds();  // too soon: put off
+    ASSERT_EQ(shown.size(), 1u);
+    const std::int64_t waitBegins = p.nowNanos();
+    GetParam().wait(d, p);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].at, waitBegins);
+    EXPECT_EQ(shown[1].pixels[0], 9);
+    EXPECT_GT(p.nowNanos(), waitBegins) << "the wait took its time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, HandoverAtAWait,
+    ::testing::Values(WaitCase{"SleepSeconds", [](Device& d, HeadlessPlatform&) { d.sleepSeconds(1); }},
+                      WaitCase{"WaitKey",
+                               [](Device& d, HeadlessPlatform& p) {
+                                   p.addKey(p.nowSeconds() + 2.0, "k");
+                                   EXPECT_EQ(d.waitKey(), "k");
+                               }},
+                      WaitCase{"ToneQueue",
+                               [](Device& d, HeadlessPlatform&) {
+                                   d.tone(440, 2.0f);
+                                   d.tone(440, 2.0f);  // waits for the first to sound
+                               }}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+// While a frame loop runs, the viewer sees the frame ticks' pictures only:
+// not what a poll or a reading in the loop finds, not a wait's.
+TEST_F(Handover, InAFrameLoopOnlyTheTicksShow) {
+    std::vector<std::int64_t> ticks;
+    {
+        const FrameLoop frames(d);
+        for (int i = 0; i < 20; ++i) {
+            d.fillBox(100, 100, 120, 120, 12);  // the saucer
+            for (int r = 0; r < 400; ++r) d.clockSeconds();
+            d.pollKey();
+            ticks.push_back(p.nowNanos());
+            d.frameTick();
+            d.fillBox(100, 100, 120, 120, 0);  // erased right after its tick
+            d.pollKey();
+            for (int r = 0; r < 400; ++r) d.clockSeconds();
+        }
+        d.sleepSeconds(1);
+    }
+    EXPECT_EQ(times(), ticks);
+    for (const auto& s : shown) EXPECT_EQ(s.pixels[110 * kScreenWidth + 110], 12) << "the saucer is in every one";
+    // After the loop the picture offered reaches the display again.
+    d.clockSeconds();
+    ASSERT_EQ(shown.size(), ticks.size() + 1);
+    EXPECT_EQ(shown.back().pixels[110 * kScreenWidth + 110], 0);
+}
+
+// --- keys pressed live -------------------------------------------------------
+
+// A stand-in for a window: a real clock that the show's work moves on by a
+// random amount per call (so the show falls behind or runs ahead), sleeps
+// when the show is more than a batch ahead, and keys pressed at given real
+// moments that reach the show a little later, stamped with the moment pressed.
+class FakeRealTime : public ShowPacer {
+public:
+    FakeRealTime(std::vector<std::int64_t> presses, unsigned seed) : presses_(std::move(presses)), rng_(seed) {}
+
+    void keepPace(std::int64_t show) override {
+        work();
+        const std::int64_t ahead = show + origin_ - real_;
+        if (ahead > kBatch) real_ = show + origin_;   // sleeps
+        if (-ahead > kStall) origin_ = real_ - show;  // a stall: real time starts again where the show is
+    }
+    void wait(std::optional<std::int64_t> until, bool keysEnd) override {
+        work();
+        const std::optional<std::int64_t> untilReal = until ? std::optional(*until + origin_) : std::nullopt;
+        if (keysEnd && next_ < presses_.size() && (!untilReal || arrival(next_) <= *untilReal)) {
+            real_ = std::max(real_, arrival(next_));
+            return;
+        }
+        if (!untilReal) throw ProgramEnd{0};  // the viewer closes the window
+        real_ = std::max(real_, *untilReal);
+    }
+    void takeLiveKeys(std::vector<ScriptedKey>& into) override {
+        for (; next_ < presses_.size() && arrival(next_) <= real_; ++next_)
+            into.push_back({presses_[next_] - origin_, keyText(next_)});
+    }
+    // Up to 20 ms from the key to the show.
+    std::int64_t arrival(std::size_t i) const { return presses_[i] + static_cast<std::int64_t>(i * 7919 % 20001) * 1000; }
+    static KeyText keyText(std::size_t i) { return i % 4 == 3 ? KeyText{} : KeyText(1, static_cast<char>('a' + i % 26)); }
+
+private:
+    static constexpr std::int64_t kBatch = 4'000'000, kStall = 70'000'000;
+    void work() {
+        // Mostly a little, now and then a stall of a fifth of a second.
+        real_ += std::uniform_int_distribution<std::int64_t>(0, 120'000)(rng_);
+        if (std::uniform_int_distribution<int>(0, 3000)(rng_) == 0) real_ += 200'000'000;
+    }
+    std::vector<std::int64_t> presses_;
+    std::size_t next_ = 0;
+    std::int64_t real_ = 0, origin_ = 0;
+    std::mt19937 rng_;
+};
+
+// What the show did and saw, one entry per call.
+struct Step {
+    char op;
+    std::int64_t at;
+    std::string result;
+    friend bool operator==(const Step&, const Step&) = default;
+};
+
+void PrintTo(const Step& s, std::ostream* os) { *os << s.op << "@" << s.at << ":" << s.result; }
+
+// A show of busy waits, polls, frames and both kinds of key wait, the same
+// calls whatever the keys.
+std::vector<Step> playShow(ShowClock& clock, unsigned seed) {
+    std::vector<Step> steps;
+    std::mt19937 rng(seed);
+    Screen screen;
+    screen.open = true;
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    try {
+        for (int i = 0; i < 3000; ++i) {
+            ++screen.changes;
+            switch (pick(6)) {
+                case 0:
+                    for (int r = pick(200); r > 0; --r) clock.readClock();
+                    steps.push_back({'c', clock.nowNanos(), ""});
+                    break;
+                case 1:
+                case 2: {
+                    const auto k = clock.takeKey();
+                    steps.push_back({'p', clock.nowNanos(), k ? *k : "-"});
+                    break;
+                }
+                case 3: clock.frameTick(screen); break;
+                case 4: {
+                    const bool down = clock.waitForKeyDown(pick(3) == 0 ? -1.0 : pick(100) / 200.0);
+                    steps.push_back({'d', clock.nowNanos(), down ? "down" : "-"});
+                    break;
+                }
+                case 5: {
+                    const bool queued = clock.waitForKeyQueued(pick(100) / 50.0);
+                    steps.push_back({'q', clock.nowNanos(), queued ? "queued" : "-"});
+                    break;
+                }
+            }
+        }
+    } catch (const ProgramEnd&) {
+        steps.push_back({'e', clock.nowNanos(), ""});
+    }
+    return steps;
+}
+
+// The keys a window admitted, replayed without it, give the same show: every
+// call at the same show time, every key read by the same poll.
+TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed * 7919);
+        std::vector<std::int64_t> presses;
+        std::int64_t t = 0;
+        for (int i = 0; i < 200; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 200'000'000)(rng));
+        FakeRealTime window(presses, seed);
+        ShowClock live(ShowClock::Options{}, &window);
+        const auto watched = playShow(live, seed);
+        ASSERT_GT(live.admittedKeys().size(), 20u) << "keys came while the show ran";
+
+        ShowClock replay(ShowClock::Options{});
+        for (const auto& k : live.admittedKeys()) replay.addKey(k);
+        // Where the window waited for good, the replay's script has run out too.
+        EXPECT_EQ(playShow(replay, seed), watched);
+    }
+}
+
+// Each live key gets the show time of its press, but never one at or before
+// a moment the show has already looked at the keys, nor one before an
+// earlier key's.
+TEST(LiveKeys, AKeyComesAfterEveryCheckBeforeIt) {
+    struct Pacer : ShowPacer {
+        std::vector<ScriptedKey> arriving;
+        void keepPace(std::int64_t) override {}
+        void wait(std::optional<std::int64_t>, bool) override {}
+        void takeLiveKeys(std::vector<ScriptedKey>& into) override {
+            for (auto& k : arriving) into.push_back(k);
+            arriving.clear();
+        }
+    } pacer;
+    ShowClock clock(ShowClock::Options{}, &pacer);
+    for (int i = 0; i < 1000; ++i) clock.readClock();  // 50 ms
+    EXPECT_FALSE(clock.takeKey().has_value());          // looked at the keys at 50 ms
+    const std::int64_t looked = clock.nowNanos();
+    for (int i = 0; i < 1000; ++i) clock.readClock();  // 100 ms
+    // Pressed at 30 ms (the show ran ahead of real time), at 70 ms, and one
+    // stamped earlier than the key before it (real time started again).
+    pacer.arriving = {{30'000'000, "a"}, {70'000'000, "b"}, {60'000'000, "c"}};
+    EXPECT_EQ(clock.takeKey(), KeyText("a"));
+    EXPECT_EQ(clock.takeKey(), KeyText("b"));
+    EXPECT_EQ(clock.takeKey(), KeyText("c"));
+    EXPECT_EQ(clock.admittedKeys(), (std::vector<ScriptedKey>{{looked + 1, "a"}, {70'000'000, "b"}, {70'000'000, "c"}}));
+    // A key pressed in the future of the show waits for its time.
+    pacer.arriving = {{500'000'000, "d"}};
+    EXPECT_FALSE(clock.takeKey().has_value());
+    EXPECT_TRUE(clock.waitForKeyQueued(1.0));
+    EXPECT_EQ(clock.nowNanos(), 500'000'000);
+    EXPECT_EQ(clock.takeKey(), KeyText("d"));
+}
+
+// A wait that ended at its time has looked at the keys up to then: a key
+// delivered late, though pressed before, comes after it, in the window as in
+// the replay.
+TEST(LiveKeys, AWaitThatTimedOutLooksAtTheKeysUpToItsEnd) {
+    struct Pacer : ShowPacer {
+        bool late = false;
+        void keepPace(std::int64_t) override {}
+        void wait(std::optional<std::int64_t>, bool) override {}
+        void takeLiveKeys(std::vector<ScriptedKey>& into) override {
+            if (late) into.push_back({900'000'000, "x"});  // pressed during the wait
+            late = false;
+        }
+    } pacer;
+    ShowClock clock(ShowClock::Options{}, &pacer);
+    EXPECT_FALSE(clock.waitForKeyDown(1.0));
+    EXPECT_EQ(clock.nowNanos(), kNanosPerSecond);
+    pacer.late = true;
+    EXPECT_FALSE(clock.takeKey().has_value()) << "its time has not come at the end of the wait";
+    EXPECT_EQ(clock.admittedKeys().at(0).atNanos, kNanosPerSecond + 1);
+    clock.readClock();
+    EXPECT_EQ(clock.takeKey(), KeyText("x"));
+}
+
+// Every move of show time goes past the pacer, at the time it moved to.
+TEST(ShowPacing, TheShowTimeOfEveryReadingAndFrameIsPaced) {
+    struct Pacer : ShowPacer {
+        std::vector<std::int64_t> paced;
+        std::vector<std::optional<std::int64_t>> waits;
+        void keepPace(std::int64_t show) override { paced.push_back(show); }
+        void wait(std::optional<std::int64_t> until, bool) override { waits.push_back(until); }
+        void takeLiveKeys(std::vector<ScriptedKey>&) override {}
+    } pacer;
+    ShowClock clock(ShowClock::Options{}, &pacer);
+    Screen screen;
+    clock.readClock();
+    clock.readClock();
+    clock.frameTick(screen);
+    clock.waitBriefly(0.5);
+    clock.readClock();
+    const std::int64_t s = kReadingStepNanos;
+    EXPECT_EQ(pacer.paced, (std::vector<std::int64_t>{s, 2 * s, 2 * s + kFrameNanos,
+                                                       2 * s + kFrameNanos + kNanosPerSecond / 2 + s}));
+    EXPECT_EQ(pacer.waits, (std::vector<std::optional<std::int64_t>>{2 * s + kFrameNanos + kNanosPerSecond / 2}));
+}
+
+}  // namespace
+}  // namespace vt
