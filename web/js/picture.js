@@ -33,8 +33,14 @@ VT.picture = {
     const style = this.canvas.style;
     style.width = w / ratio + 'px';
     style.height = h / ratio + 'px';
-    style.left = Math.floor((width - w) / 2) / ratio + 'px';
-    style.top = Math.floor((height - h) / 2) / ratio + 'px';
+    const left = Math.floor((width - w) / 2) / ratio, top = Math.floor((height - h) / 2) / ratio;
+    style.left = left + 'px';
+    style.top = top + 'px';
+    // "Dar karta" above the picture where there is room, else over its sky,
+    // clear of the closing line.
+    const again = document.getElementById('again').style;
+    again.left = left + w / ratio / 2 + 'px';
+    again.top = (top >= 48 ? top - 40 : top + h / ratio * 0.05) + 'px';
   },
 
   show(rgba, showNs) {
