@@ -193,6 +193,14 @@ def live_show(run, browser, server, downloads):
     time.sleep(0.5)
     if not tab.evaluate("document.getElementById('start').hidden") or phase(tab) != "title":
         run.fail(f"{what}: the click did not take the overlay away, or ended the title ({phase(tab)})")
+    # The click let the page make sounds: a tone plays on the audio clock and ends.
+    if tab.evaluate("VT.sound.context && VT.sound.context.state") != "running":
+        run.fail(f"{what}: no running audio after the click")
+    else:
+        tab.evaluate("VT.sound.play(0, 440, 0.05); true")
+        time.sleep(0.5)
+        if tab.evaluate("VT.sound.sounding.length") != 0:
+            run.fail(f"{what}: a tone of 0.05 s has not ended after 0.5 s")
     captures = []
 
     def press(name, scene, wait=1.0):
@@ -251,6 +259,16 @@ def live_show(run, browser, server, downloads):
     tab.click(x + w / 2, y + h / 2)
     wait_for(tab, "VT.page.state === 'playing' && document.body.dataset.phase === 'title'", 20,
              f"{what}: \"Dar karta\" starts a new show")
+    # Alt+Enter and a double click: full screen and back, the title going on.
+    tab.key("Enter", "Enter", 13, text="\r", modifiers=1)
+    wait_for(tab, "!!document.fullscreenElement && innerWidth === screen.width", 10, f"{what}: Alt+Enter")
+    time.sleep(0.3)
+    check_layout(run, tab, f"{what}, full screen")
+    tab.click(960, 500)
+    tab.click(960, 500, count=2)
+    wait_for(tab, "!document.fullscreenElement", 10, f"{what}: a double click leaves full screen")
+    if phase(tab) != "title":
+        run.fail(f"{what}: Alt+Enter or the double click ended the title ({phase(tab)})")
     return tab
 
 
