@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Names of key scripts that no page key has.
         KeyCase{"ScriptSpace", {"Space"}, {U::Browser, ""}}, KeyCase{"ScriptModifier", {"Modifier"}, {U::Browser, ""}},
         KeyCase{"ScriptCode", {"Code65"}, {U::Browser, ""}}, KeyCase{"ScriptScan", {"Scan72"}, {U::Browser, ""}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(WebKeyCode, EveryMeaningGoesToThePageAndBack) {
     std::vector<WebKeyMeaning> all = {{U::KeyDown, ""}, {U::Browser, ""}, {U::FullScreen, ""}, {U::SavePicture, ""}};

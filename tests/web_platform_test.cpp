@@ -174,10 +174,11 @@ TEST(WebPlatform, ThePicturesKeepToThePageClock) {
     playOnPage(page, untilSeconds(12), 5.0, kScript);
     ASSERT_GT(page.shownAt.size(), 300u);
     // Show time 0 is where the show started, plus every stall forgiven since.
-    double origin = page.shownAt.front().first - page.shownAt.front().second / 1e6;
+    const auto ms = [](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6; };
+    double origin = page.shownAt.front().first - ms(page.shownAt.front().second);
     int stalls = 0;
     for (const auto& [pageMs, showNanos] : page.shownAt) {
-        const double late = pageMs - (origin + showNanos / 1e6);
+        const double late = pageMs - (origin + ms(showNanos));
         EXPECT_GE(late, -kBatchMs - 0.1) << "the picture of " << showNanos << " came early";
         if (late > kStallMs + 1) {
             origin += late;

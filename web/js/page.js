@@ -109,3 +109,9 @@ VT.page = {
 };
 
 Module.onRuntimeInitialized = () => VT.page.start();
+// A browser that cannot run the show says so on the page, not only in its console.
+Module.onAbort = (what) => {
+  const message = document.getElementById('message');
+  message.textContent = 'The show cannot play here: ' + what;
+  message.hidden = false;
+};
