@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -106,18 +107,23 @@ TEST_F(ShownFrames, TheSaucerAndTheRiderNeverBlinkAndTheExplosionGrows) {
     EXPECT_EQ(without, 0) << "pictures of the flight without the rider";
 
     press("a");  // the chase: the explosion a second later
-    std::set<std::size_t> bursts;
+    // Read only the middle of the explosion, and look at the pictures after:
+    // a slow reader still sees many.
+    constexpr int kLeft = 180, kTop = 60, kSide = 280;
+    std::map<std::size_t, Picture> seen;
     const auto until = Clock::now() + std::chrono::seconds(3);
     while (Clock::now() < until) {
-        const Picture p = server->grab(window, 0, 0, kScreenWidth, 356);  // above the ground strip
+        Picture p = server->grab(window, kLeft, kTop, kSide, kSide);
         if (p.empty()) continue;
-        const bool burst = count(p, {kWhite}) > 600 || count(p, {kYellow, kLightRed, kRed}) > 600 ||
-                           count(p, {kLightGrey, kDarkGrey}) > 3000;
-        if (burst)
-            bursts.insert(std::hash<std::string_view>{}(
-                std::string_view(reinterpret_cast<const char*>(p.data()), p.size() * sizeof(std::uint32_t))));
+        const auto key = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(p.data()), p.size() * sizeof(std::uint32_t)));
+        seen.emplace(key, std::move(p));
     }
-    EXPECT_GE(bursts.size(), 5u) << "bursts seen as pictures of their own";
+    int bursts = 0;
+    for (const auto& [key, p] : seen)
+        bursts += count(p, {kWhite}) > 400 || count(p, {kYellow, kLightRed, kRed}) > 400 ||
+                  count(p, {kLightGrey, kDarkGrey}) > 3000;
+    EXPECT_GE(bursts, 5) << "bursts seen as pictures of their own, of " << seen.size() << " pictures";
     server->requestClose(window);
     EXPECT_EQ(show->wait(Seconds(10)), 0) << show->errors();
 }

@@ -289,7 +289,9 @@ TEST_F(WindowTest, SleepWithoutAKeyTakesItsClockTicks) {
 
 TEST_F(WindowTest, AnUnpacedLoopIsHeldToSixtyFramesASecond) {
     startServer(1024, 768);
-    ASSERT_NO_FATAL_FAILURE(startProbe({"frames", "90"}));
+    // Five seconds: a show behind real time by up to four frames (the probe's
+    // picture took long to draw) catches up, and that must not count.
+    ASSERT_NO_FATAL_FAILURE(startProbe({"frames", "300"}));
     auto line = child->readLine(kSoon);
     ASSERT_TRUE(line.has_value());
     double fps = 0;
