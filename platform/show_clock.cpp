@@ -87,14 +87,17 @@ void ShowClock::frameTick(const Screen& screen) {
 
 // --------------------------------------------------------------------- keys
 
-void ShowClock::admitLiveKeys() {
+void ShowClock::admitLiveKeys(std::optional<std::int64_t> dueBy) {
     if (!pacer_) return;
     arrived_.clear();
     pacer_->takeLiveKeys(arrived_);
     for (auto& k : arrived_) {
-        // Later than anything the show has looked at, and never before a key
-        // pressed earlier (the real clock's origin may have moved meanwhile).
-        k.atNanos = std::max({k.atNanos, keysSeenUntil_ + 1, lastAdmitted_});
+        // Outside a wait a key that arrived is due at once, even when the show
+        // runs behind real time. Always later than anything the show has looked
+        // at, and never before a key pressed earlier (the real clock's origin
+        // may have moved meanwhile).
+        const std::int64_t pressed = dueBy ? std::min(k.atNanos, *dueBy) : k.atNanos;
+        k.atNanos = std::max({pressed, keysSeenUntil_ + 1, lastAdmitted_});
         lastAdmitted_ = k.atNanos;
         admitted_.push_back(k);
         insertKey(std::move(k));
@@ -102,7 +105,7 @@ void ShowClock::admitLiveKeys() {
 }
 
 void ShowClock::check() {
-    admitLiveKeys();
+    admitLiveKeys(now_);
     while (!script_.empty() && script_.front().atNanos <= now_) {
         if (!script_.front().text.empty()) queue_.push_back(std::move(script_.front().text));
         script_.pop_front();
@@ -110,8 +113,13 @@ void ShowClock::check() {
     keysSeenUntil_ = now_;
 }
 
-std::optional<KeyText> ShowClock::takeKey() {
+void ShowClock::checkAnew() {
+    advanceTo(now_ + kCheckNanos);
     check();
+}
+
+std::optional<KeyText> ShowClock::takeKey() {
+    checkAnew();
     if (queue_.empty()) return std::nullopt;
     KeyText k = std::move(queue_.front());
     queue_.pop_front();
@@ -128,19 +136,21 @@ bool ShowClock::waitForScriptedKey(std::optional<std::int64_t> deadline, Counts 
         if (pacer_) {
             const std::size_t before = admitted_.size();
             pacer_->wait(until, true);
-            admitLiveKeys();
+            admitLiveKeys(std::nullopt);
             // A key pressed meanwhile may come first: look again.
             if (admitted_.size() != before || !until) continue;
         }
         advanceTo(*until);
-        check();  // the end of a wait: a later key is given a later time
+        // The wait has looked at the keys up to its end: what arrives now comes after it.
+        keysSeenUntil_ = now_;
+        check();
         return keyFirst;
     }
 }
 
 bool ShowClock::waitForKeyQueued(double seconds) {
     holdBegins();
-    check();
+    checkAnew();
     if (!queue_.empty()) return true;
     const auto deadline = deadlineIn(seconds);
     while (queue_.empty()) {
@@ -151,7 +161,7 @@ bool ShowClock::waitForKeyQueued(double seconds) {
 
 bool ShowClock::waitForKeyDown(double seconds) {
     holdBegins();
-    check();
+    checkAnew();
     return waitForScriptedKey(deadlineIn(seconds), [](const ScriptedKey&) { return true; });
 }
 

@@ -8,10 +8,11 @@
 // start + show time.
 //
 // Keys carry a show time. A key is released into the queue at the first key
-// check (a poll or a wait) whose show time is at or after it. Keys pressed
-// live (in a window) are given a show time later than every earlier check, so
-// that a run replaying the keys it admitted releases each one at the same
-// check.
+// check (a poll or a wait) whose show time is at or after it. A key pressed
+// live (in a window) is given the show time of its press, but one later than
+// every earlier check and, outside a wait, no later than the check that takes
+// it, so that a run replaying the keys it admitted releases each one at the
+// same check.
 //
 // Which pictures reach the display is decided by show time alone: while a
 // frame loop runs, the picture at each frame tick; otherwise a changed picture
@@ -38,6 +39,10 @@ inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 // enough that a second of show takes tens of thousands of readings at most.
 inline constexpr std::int64_t kReadingStepNanos = 50'000;
 inline constexpr std::int64_t kFrameNanos = kNanosPerSecond / 60;
+// Show time per key check (a poll, the start of a key wait): each check has a
+// time of its own, so that a replay tells apart checks with nothing else
+// between them, such as the polls of the preparation.
+inline constexpr std::int64_t kCheckNanos = 1;
 
 struct ScriptedKey {
     std::int64_t atNanos = 0;  // show time
@@ -116,7 +121,10 @@ private:
     void holdBegins();
     // A key check at the current show time: admits live keys, releases due ones.
     void check();
-    void admitLiveKeys();
+    // A key check at a show time of its own.
+    void checkAnew();
+    // Keys that arrived; `dueBy`: the latest show time they may be given.
+    void admitLiveKeys(std::optional<std::int64_t> dueBy);
     void insertKey(ScriptedKey key);
     // Waits until a key of the script that `counts` is due, or until
     // `deadline`; true when it was a key.

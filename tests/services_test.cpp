@@ -126,7 +126,7 @@ class KeysTest : public DeviceTest {};
 
 TEST_F(KeysTest, PollKeyReturnsQueuedKeysInOrderAndNeverWaits) {
     EXPECT_EQ(d.pollKey(), "");
-    EXPECT_EQ(platform.nowSeconds(), 0.0);
+    EXPECT_EQ(platform.nowNanos(), kCheckNanos) << "a poll takes the nanosecond of a key check, no more";
     platform.addKey(0, "\x1b");
     platform.addKey(0, std::string("\0H", 2));
     platform.addKey(5, "a");
@@ -142,7 +142,7 @@ TEST_F(KeysTest, WaitKeyDropsTheScanCodeOfAnExtendedKey) {
     platform.addKey(1, std::string("\0P", 2));
     platform.addKey(2, "b");
     EXPECT_EQ(d.waitKey(), std::string(1, '\0'));
-    EXPECT_DOUBLE_EQ(platform.nowSeconds(), 1.0);
+    EXPECT_EQ(platform.nowNanos(), kNanosPerSecond + kCheckNanos) << "the wait ended at the key; the poll took it";
     EXPECT_EQ(d.pollKey(), "") << "nothing of the cursor key is left";
     EXPECT_EQ(d.waitKey(), "b");
 }

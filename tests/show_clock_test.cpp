@@ -91,7 +91,7 @@ TEST_P(HandoverAtAWait, ShowsThePicturePutOff) {
     const std::int64_t waitBegins = p.nowNanos();
     GetParam().wait(d, p);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1].at, waitBegins);
+    EXPECT_LE(shown[1].at - waitBegins, kCheckNanos) << "as the wait began (after waitKey's first poll)";
     EXPECT_EQ(shown[1].pixels[0], 9);
     EXPECT_GT(p.nowNanos(), waitBegins) << "the wait took its time";
 }
@@ -161,7 +161,8 @@ public:
             return;
         }
         if (!untilReal) throw ProgramEnd{0};  // the viewer closes the window
-        real_ = std::max(real_, *untilReal);
+        // The show's thread wakes a little late: a key may arrive meanwhile.
+        real_ = std::max(real_, *untilReal + std::uniform_int_distribution<std::int64_t>(0, 3'000'000)(rng_));
     }
     void takeLiveKeys(std::vector<ScriptedKey>& into) override {
         for (; next_ < presses_.size() && arrival(next_) <= real_; ++next_)
@@ -256,59 +257,82 @@ TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
     }
 }
 
+// A stand-in that hands over the keys given, at the next call.
+struct GivenKeys : ShowPacer {
+    std::vector<ScriptedKey> arriving, arrivingInAWait;
+    void keepPace(std::int64_t) override {}
+    void wait(std::optional<std::int64_t>, bool) override {
+        for (auto& k : arrivingInAWait) arriving.push_back(k);
+        arrivingInAWait.clear();
+    }
+    void takeLiveKeys(std::vector<ScriptedKey>& into) override {
+        for (auto& k : arriving) into.push_back(k);
+        arriving.clear();
+    }
+};
+
 // Each live key gets the show time of its press, but never one at or before
 // a moment the show has already looked at the keys, nor one before an
-// earlier key's.
-TEST(LiveKeys, AKeyComesAfterEveryCheckBeforeIt) {
-    struct Pacer : ShowPacer {
-        std::vector<ScriptedKey> arriving;
-        void keepPace(std::int64_t) override {}
-        void wait(std::optional<std::int64_t>, bool) override {}
-        void takeLiveKeys(std::vector<ScriptedKey>& into) override {
-            for (auto& k : arriving) into.push_back(k);
-            arriving.clear();
-        }
-    } pacer;
+// earlier key's; outside a wait it is due at once, even when pressed at a
+// real time the show has not reached (the show runs behind).
+TEST(LiveKeys, AKeyComesAfterEveryCheckBeforeItAndIsDueWhenTaken) {
+    GivenKeys pacer;
     ShowClock clock(ShowClock::Options{}, &pacer);
     for (int i = 0; i < 1000; ++i) clock.readClock();  // 50 ms
     EXPECT_FALSE(clock.takeKey().has_value());          // looked at the keys at 50 ms
     const std::int64_t looked = clock.nowNanos();
     for (int i = 0; i < 1000; ++i) clock.readClock();  // 100 ms
-    // Pressed at 30 ms (the show ran ahead of real time), at 70 ms, and one
-    // stamped earlier than the key before it (real time started again).
-    pacer.arriving = {{30'000'000, "a"}, {70'000'000, "b"}, {60'000'000, "c"}};
-    EXPECT_EQ(clock.takeKey(), KeyText("a"));
-    EXPECT_EQ(clock.takeKey(), KeyText("b"));
-    EXPECT_EQ(clock.takeKey(), KeyText("c"));
-    EXPECT_EQ(clock.admittedKeys(), (std::vector<ScriptedKey>{{looked + 1, "a"}, {70'000'000, "b"}, {70'000'000, "c"}}));
-    // A key pressed in the future of the show waits for its time.
-    pacer.arriving = {{500'000'000, "d"}};
-    EXPECT_FALSE(clock.takeKey().has_value());
+    // Pressed at 30 ms (the show ran ahead of real time), at 70 ms, one
+    // stamped earlier than the key before it (real time started again), and
+    // one at 500 ms (the show is behind).
+    pacer.arriving = {{30'000'000, "a"}, {70'000'000, "b"}, {60'000'000, "c"}, {500'000'000, "d"}};
+    const std::int64_t taken = clock.nowNanos() + kCheckNanos;
+    for (const char* k : {"a", "b", "c", "d"}) EXPECT_EQ(clock.takeKey(), KeyText(k));
+    EXPECT_EQ(clock.admittedKeys(),
+              (std::vector<ScriptedKey>{{looked + 1, "a"}, {70'000'000, "b"}, {70'000'000, "c"}, {taken, "d"}}));
+    // In a wait, a key comes at its time.
+    pacer.arrivingInAWait = {{700'000'000, "e"}};
     EXPECT_TRUE(clock.waitForKeyQueued(1.0));
-    EXPECT_EQ(clock.nowNanos(), 500'000'000);
-    EXPECT_EQ(clock.takeKey(), KeyText("d"));
+    EXPECT_EQ(clock.nowNanos(), 700'000'000);
+    EXPECT_EQ(clock.takeKey(), KeyText("e"));
 }
 
-// A wait that ended at its time has looked at the keys up to then: a key
-// delivered late, though pressed before, comes after it, in the window as in
-// the replay.
+// Checks with nothing between them (the preparation polls for Escape while
+// it draws, reading no clock) each have a time of their own: a key that
+// arrives between two of them is taken by the second, and so in a replay.
+TEST(LiveKeys, PollsWithNothingBetweenThemAreToldApart) {
+    GivenKeys pacer;
+    ShowClock live(ShowClock::Options{}, &pacer);
+    std::vector<std::optional<KeyText>> seen;
+    for (int i = 0; i < 10; ++i) {
+        if (i == 4) pacer.arriving = {{250'000'000, "\x1b"}};  // real time ran on while the show drew
+        seen.push_back(live.takeKey());
+    }
+    ShowClock replay(ShowClock::Options{});
+    for (const auto& k : live.admittedKeys()) replay.addKey(k);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(replay.takeKey(), seen[static_cast<std::size_t>(i)]) << "poll " << i;
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)].has_value(), i == 4) << "poll " << i;
+    }
+}
+
+// A wait that ended at its time has looked at the keys up to its end: a key
+// delivered late, though pressed during the wait, comes after it, in the
+// window as in the replay.
 TEST(LiveKeys, AWaitThatTimedOutLooksAtTheKeysUpToItsEnd) {
-    struct Pacer : ShowPacer {
-        bool late = false;
-        void keepPace(std::int64_t) override {}
-        void wait(std::optional<std::int64_t>, bool) override {}
+    struct Pacer : GivenKeys {
+        int looks = -1;  // the key arrives at the second look after the wait: as it ends
+        void wait(std::optional<std::int64_t>, bool) override { looks = 2; }
         void takeLiveKeys(std::vector<ScriptedKey>& into) override {
-            if (late) into.push_back({900'000'000, "x"});  // pressed during the wait
-            late = false;
+            if (looks > 0 && --looks == 0) into.push_back({900'000'000, "x"});  // pressed during the wait
         }
     } pacer;
     ShowClock clock(ShowClock::Options{}, &pacer);
-    EXPECT_FALSE(clock.waitForKeyDown(1.0));
-    EXPECT_EQ(clock.nowNanos(), kNanosPerSecond);
-    pacer.late = true;
-    EXPECT_FALSE(clock.takeKey().has_value()) << "its time has not come at the end of the wait";
-    EXPECT_EQ(clock.admittedKeys().at(0).atNanos, kNanosPerSecond + 1);
-    clock.readClock();
+    EXPECT_FALSE(clock.waitForKeyDown(1.0)) << "the key was not there in time";
+    const std::int64_t end = kCheckNanos + kNanosPerSecond;
+    EXPECT_EQ(clock.nowNanos(), end);
+    ASSERT_EQ(clock.admittedKeys().size(), 1u);
+    EXPECT_EQ(clock.admittedKeys()[0].atNanos, end + 1);
     EXPECT_EQ(clock.takeKey(), KeyText("x"));
 }
 
