@@ -12,7 +12,7 @@ std::int64_t nanosOf(double seconds) {
 
 HeadlessPlatform::HeadlessPlatform() : HeadlessPlatform(Options{}) {}
 
-HeadlessPlatform::HeadlessPlatform(Options options) : clock_(options) {
+HeadlessPlatform::HeadlessPlatform(Options options) : ClockedPlatform(options) {
     clock_.onHandOver = [this](const Screen& screen, std::int64_t at) {
         if (frameObserver && displayOpen_) frameObserver(screen, at);
     };
@@ -41,21 +41,11 @@ void HeadlessPlatform::closeDisplay() {
     clock_.closeDisplay();
 }
 
-void HeadlessPlatform::offerFrame(const Screen& screen) { clock_.offer(screen); }
-
-std::int32_t HeadlessPlatform::clockHundredths() { return clock_.readClock(); }
-
-void HeadlessPlatform::frameTick(const Screen& screen) { clock_.frameTick(screen); }
-
 std::optional<KeyText> HeadlessPlatform::takeKey() {
-    auto key = clock_.takeKey();
+    auto key = ClockedPlatform::takeKey();
     if (pollObserver) pollObserver(nowNanos());
     return key;
 }
-
-bool HeadlessPlatform::waitForKeyQueued(double seconds) { return clock_.waitForKeyQueued(seconds); }
-
-bool HeadlessPlatform::waitForKeyDown(double seconds) { return clock_.waitForKeyDown(seconds); }
 
 double HeadlessPlatform::toneBacklogSeconds() { return toneTimeline_.backlogSeconds(nowNanos()); }
 
@@ -65,7 +55,5 @@ void HeadlessPlatform::queueTone(double frequencyHz, double seconds) {
 }
 
 void HeadlessPlatform::silenceTones() { toneTimeline_.silence(nowNanos()); }
-
-void HeadlessPlatform::waitBriefly(double seconds) { clock_.waitBriefly(seconds); }
 
 }  // namespace vt

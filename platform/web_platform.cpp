@@ -32,7 +32,7 @@ void rgbaPicture(const Screen& screen, std::uint8_t* out) {
 }
 
 WebPlatform::WebPlatform(WebPage& page, ShowClock::Options options)
-    : page_(page), clock_(options, this), rgba_(4 * static_cast<std::size_t>(kPixelCount)) {
+    : ClockedPlatform(options, this), page_(page), rgba_(4 * static_cast<std::size_t>(kPixelCount)) {
     clock_.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
 }
 
@@ -63,11 +63,6 @@ void WebPlatform::openDisplay() {
 
 // The canvas keeps the last picture: the closing line stays when the show is over.
 void WebPlatform::closeDisplay() { clock_.closeDisplay(); }
-
-void WebPlatform::offerFrame(const Screen& screen) {
-    enter();
-    clock_.offer(screen);
-}
 
 void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
     if (shownAny_ && screen.palette == shownPalette_ &&
@@ -118,37 +113,7 @@ void WebPlatform::takeLiveKeys(std::vector<ScriptedKey>& into) {
     }
 }
 
-// ---------------------------------------------------- the show's calls
-
-std::int32_t WebPlatform::clockHundredths() {
-    enter();
-    return clock_.readClock();
-}
-
-void WebPlatform::frameTick(const Screen& screen) {
-    enter();
-    clock_.frameTick(screen);
-}
-
-std::optional<KeyText> WebPlatform::takeKey() {
-    enter();
-    return clock_.takeKey();
-}
-
-bool WebPlatform::waitForKeyQueued(double seconds) {
-    enter();
-    return clock_.waitForKeyQueued(seconds);
-}
-
-bool WebPlatform::waitForKeyDown(double seconds) {
-    enter();
-    return clock_.waitForKeyDown(seconds);
-}
-
-void WebPlatform::waitBriefly(double seconds) {
-    enter();
-    clock_.waitBriefly(seconds);
-}
+// -------------------------------------------------------------------- tones
 
 double WebPlatform::toneBacklogSeconds() {
     enter();

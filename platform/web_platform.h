@@ -13,52 +13,36 @@
 #include <optional>
 #include <vector>
 
+#include "platform/clocked_platform.h"
 #include "platform/platform.h"
 #include "platform/real_time_clock.h"
-#include "platform/show_clock.h"
 #include "platform/tone_timeline.h"
 #include "platform/web_page.h"
 
 namespace vt {
 
-class WebPlatform : public Platform, private ShowPacer {
+class WebPlatform : private ShowPacer, public ClockedPlatform {
 public:
     // The longest the show keeps the page's thread between two of the browser's turns.
     static constexpr double kLongestTurnMs = 1000.0 / 60;
 
     WebPlatform(WebPage& page, ShowClock::Options options);
-    WebPlatform(const WebPlatform&) = delete;
-    WebPlatform& operator=(const WebPlatform&) = delete;
 
-    // --- set-up and inspection ---
+    // Keys for the show, besides those pressed on the page.
     void addKeys(const std::vector<ScriptedKey>& keys);
-    std::int64_t nowNanos() const { return clock_.nowNanos(); }
-    // The live keys the show took, with their show times, and the time of
-    // day it started at: what replays it.
-    const std::vector<ScriptedKey>& admittedKeys() const { return clock_.admittedKeys(); }
-    double startSecondsSinceMidnight() const { return clock_.startSecondsSinceMidnight(); }
 
-    // --- Platform ---
+    // --- Platform (the show clock's calls: ClockedPlatform) ---
     void openDisplay() override;
     void closeDisplay() override;
-    void offerFrame(const Screen& screen) override;
-    void beginFrameLoop() noexcept override { clock_.beginFrameLoop(); }
-    void endFrameLoop() noexcept override { clock_.endFrameLoop(); }
-    std::int32_t clockHundredths() override;
-    void frameTick(const Screen& screen) override;
-    std::optional<KeyText> takeKey() override;
-    bool waitForKeyQueued(double seconds) override;
-    bool waitForKeyDown(double seconds) override;
     double toneBacklogSeconds() override;
     void queueTone(double frequencyHz, double seconds) override;
     void silenceTones() override;
-    void waitBriefly(double seconds) override;
 
 private:
     using Clock = RealTimePacing::Clock;
 
     // Every Platform call: the first one starts the show's real clock.
-    void enter();
+    void enter() override;
     void publish(const Screen& screen, std::int64_t showNanos);
     // A turn for the browser when the show has kept the thread for too long.
     void turnWhenDue(double nowMs);
@@ -71,7 +55,6 @@ private:
     void takeLiveKeys(std::vector<ScriptedKey>& into) override;
 
     WebPage& page_;
-    ShowClock clock_;
     RealTimePacing pacing_;
     ToneTimeline tones_;
     double lastTurnMs_ = 0.0;
