@@ -22,8 +22,8 @@ configure_web() {
     shift 2
     mkdir -p "$dir"
     local root
-    root=$(EMSDK_PYTHON=/usr/bin/python3 em-config EMSCRIPTEN_ROOT)
-    NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 EMCC_TEMP_DIR="$PWD/$dir" \
+    root=$(EMSDK_PYTHON=/usr/bin/python3 TMPDIR="$PWD/$dir" em-config EMSCRIPTEN_ROOT)
+    NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 EMCC_TEMP_DIR="$PWD/$dir" TMPDIR="$PWD/$dir" \
         cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/Modules/Platform/Emscripten.cmake" \
         -DVT_WEB_OUTPUT="$PWD/$page" "$@" >/dev/null
 }
