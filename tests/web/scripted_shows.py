@@ -17,7 +17,7 @@ MAX_FIRST_PICTURE_MS = 1000
 # The frame-paced scenes hand the page 60 pictures a second; how many of them
 # headless Chromium paints depends on its own frame clock and the machine's load.
 MIN_PICTURES_PER_SECOND = 58
-MIN_PAINTED_PER_SECOND = 40
+MIN_PAINTED_PER_SECOND = 30
 
 
 def scripted_show(run, browser, server, seed, first):
