@@ -24,7 +24,8 @@ namespace {
 constexpr double kBatchMs = RealTimePacing::kBatchNanos / 1e6;
 constexpr double kStallMs = RealTimePacing::kStallNanos / 1e6;
 
-// Pictures are compared by a hash of their bytes, eight at a time.
+// Pictures are compared by a hash of their bytes, eight at a time, read as
+// little-endian words (as the web build's machine and this one have them).
 std::uint64_t hashOf(const std::uint8_t* bytes, std::size_t n) {
     std::uint64_t h = 1469598103934665603ull;
     for (std::size_t i = 0; i + 8 <= n; i += 8) {
@@ -43,19 +44,25 @@ struct Shown {
 
 void PrintTo(const Shown& s, std::ostream* os) { *os << s.at << ":" << std::hex << s.hash; }
 
-// The picture as a canvas shows it, made here on its own: each attribute
-// through its palette entry, round(v * 255 / 63), opaque.
+// The hash of the picture as a canvas shows it, made here on its own: each
+// attribute through its palette entry, round(v * 255 / 63), opaque; the
+// bytes of two pixels at a time, as hashOf reads them.
 std::uint64_t canvasHash(const Screen& screen) {
-    std::array<std::array<std::uint8_t, 4>, 16> colour{};
+    std::array<std::uint64_t, 16> colour{};
     for (std::size_t a = 0; a < 16; ++a) {
         const Rgb6 c = screen.palette[a];
-        int k = 0;
-        for (int v : {c.r * 255, c.g * 255, c.b * 255}) colour[a][k++] = static_cast<std::uint8_t>((2 * v + 63) / 126);
-        colour[a][3] = 255;
+        std::uint64_t word = 255ull << 24;
+        int shift = 0;
+        for (int v : {c.r * 255, c.g * 255, c.b * 255}) {
+            word |= static_cast<std::uint64_t>((2 * v + 63) / 126) << shift;
+            shift += 8;
+        }
+        colour[a] = word;
     }
-    std::vector<std::uint8_t> rgba(4 * kPixelCount);
-    for (std::size_t i = 0; i < screen.pixels.size(); ++i) std::memcpy(&rgba[4 * i], colour[screen.pixels[i]].data(), 4);
-    return hashOf(rgba.data(), rgba.size());
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < screen.pixels.size(); i += 2)
+        h = (h ^ (colour[screen.pixels[i]] | colour[screen.pixels[i + 1]] << 32)) * 1099511628211ull;
+    return h;
 }
 
 class FakePage : public WebPage {
