@@ -33,9 +33,12 @@ bool isSet(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vt::SdlPlatform::Options window;
     std::optional<std::filesystem::path> saveKeys;
     // --help and --version come with every program.
     const std::vector<vt::cli::Option> options = {
+        {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
+         [&](std::string_view) { window.fullscreen = true; }},
         {"save-keys", 0, "FILE",
          "when the show ends, write the keys pressed during it to FILE as a key script, with the seed and "
          "the time of day it started at: vantorelisas-headless --keys-file FILE plays the same show again",
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    vt::SdlPlatform platform;
+    vt::SdlPlatform platform(window);
     if (auto why = platform.start()) {
         std::fprintf(stderr, "vantorelisas: the show cannot open a window: %s\n", why->c_str());
         return 1;

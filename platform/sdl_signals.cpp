@@ -11,6 +11,7 @@ sigset_t endSignals() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);  // the terminal it was started from closed
     return set;
 }
 }  // namespace
