@@ -3,6 +3,7 @@
 Debian's /usr/bin/chromium in headless mode, with a new empty profile, no
 network services of its own, and --no-sandbox only when running as root.
 """
+import fcntl
 import json
 import os
 import queue
@@ -18,6 +19,13 @@ class ProtocolError(RuntimeError):
     pass
 
 
+def _above(fd, lowest):
+    """The same open file on an fd of at least `lowest`; `fd` itself is closed."""
+    moved = fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, lowest)
+    os.close(fd)
+    return moved
+
+
 class Browser:
     def __init__(self, width=1920, height=1080, chromium=CHROMIUM):
         self.profile = tempfile.mkdtemp(prefix="vt-chromium-")
@@ -28,9 +36,11 @@ class Browser:
                 "--remote-debugging-pipe", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")
-        # Chromium reads commands from fd 3 and writes to fd 4.
+        # Chromium reads commands from fd 3 and writes to fd 4. Its ends are
+        # kept above 4 here, so that each dup2 makes a new, inheritable fd.
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
+        to_browser_r, from_browser_w = (_above(fd, 10) for fd in (to_browser_r, from_browser_w))
 
         def pipes():
             os.dup2(to_browser_r, 3)

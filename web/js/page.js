@@ -109,9 +109,22 @@ VT.page = {
 };
 
 Module.onRuntimeInitialized = () => VT.page.start();
-// A browser that cannot run the show says so on the page, not only in its console.
-Module.onAbort = (what) => {
+// A page that cannot run the show says so, not only in the browser's console:
+// a browser without WebAssembly, or a page opened as a file, which browsers
+// do not let fetch its .wasm.
+VT.cannotPlay = (what) => {
   const message = document.getElementById('message');
-  message.textContent = 'The show cannot play here: ' + what;
+  message.textContent = 'The show cannot play here: ' + what +
+      (location.protocol === 'file:' ? ' (the page must come from a web server)' : '');
   message.hidden = false;
+};
+Module.onAbort = VT.cannotPlay;
+// The .wasm, compiled as it arrives when the server says what it is, else read
+// whole; a page that cannot have it says why.
+Module.instantiateWasm = (imports, receive) => {
+  const url = 'vantorelisas.wasm';
+  WebAssembly.instantiateStreaming(fetch(url), imports)
+    .catch(() => fetch(url).then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.instantiate(bytes, imports)))
+    .then((result) => receive(result.instance, result.module), VT.cannotPlay);
+  return {};
 };
