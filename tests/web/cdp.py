@@ -116,7 +116,7 @@ class Browser:
     def close(self):
         try:
             self.send("Browser.close", timeout=10)
-        except ProtocolError:
+        except (ProtocolError, OSError):  # it may have gone already
             pass
         try:
             self.process.wait(timeout=10)
