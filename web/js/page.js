@@ -19,6 +19,7 @@ VT.page = {
   running: null,     // the show's promise
   started: null,     // resolved when the viewer starts the show
   letStart: null,    // resolves it
+  startedMs: null,   // when they did, on the page's clock
 
   element(id) {
     return document.getElementById(id);
@@ -75,6 +76,7 @@ VT.page = {
     if (overlay.hidden) return false;
     overlay.hidden = true;
     VT.sound.unlock();
+    this.startedMs = performance.now();
     this.letStart();
     return true;
   },
