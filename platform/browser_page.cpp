@@ -15,6 +15,7 @@ EM_JS(double, vt_page_now, (), { return performance.now(); });
 EM_ASYNC_JS(void, vt_page_sleep_until_key, (double untilMs), {
     await VT.keys.sleep(untilMs < 0 ? Infinity : untilMs);
 });
+EM_ASYNC_JS(void, vt_page_sleep_until_started, (), { await VT.page.started; });
 // The next key for the show, its time written to atMs; -1 when there is none.
 EM_JS(int, vt_page_next_key, (double* atMs), {
     const k = VT.keys.queue.shift();
@@ -41,6 +42,8 @@ void BrowserPage::sleepUntil(double ms) {
 }
 
 void BrowserPage::sleepUntilKey(std::optional<double> ms) { vt_page_sleep_until_key(ms ? std::max(*ms, 0.0) : -1.0); }
+
+void BrowserPage::sleepUntilStarted() { vt_page_sleep_until_started(); }
 
 void BrowserPage::takeKeys(std::vector<Key>& into) {
     double at = 0;

@@ -11,6 +11,7 @@ public:
     double nowMs() override;
     void sleepUntil(double ms) override;
     void sleepUntilKey(std::optional<double> ms) override;
+    void sleepUntilStarted() override;
     void takeKeys(std::vector<Key>& into) override;
     void showPicture(const std::uint8_t* rgba, std::int64_t showNanos) override;
     void playTone(double startInSeconds, double frequencyHz, double seconds) override;

@@ -48,18 +48,9 @@ double WebPlatform::pageMs(Clock::time_point t) const {
     return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
 }
 
-void WebPlatform::enter() {
-    if (pacing_.started()) return;
-    lastTurnMs_ = page_.nowMs();
-    pacing_.start(pageTime(lastTurnMs_));
-}
-
 // ------------------------------------------------------------------ display
 
-void WebPlatform::openDisplay() {
-    enter();
-    clock_.openDisplay();
-}
+void WebPlatform::openDisplay() { clock_.openDisplay(); }
 
 // The canvas keeps the last picture: the closing line stays when the show is over.
 void WebPlatform::closeDisplay() { clock_.closeDisplay(); }
@@ -77,6 +68,14 @@ void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
 
 // ---------------------------------------------------------------- the pacer
 
+void WebPlatform::awaitViewer() {
+    if (pacing_.started()) return;
+    page_.sleepUntilStarted();
+    lastTurnMs_ = page_.nowMs();
+    const auto shown = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(clock_.nowNanos()));
+    pacing_.start(pageTime(lastTurnMs_) - shown);
+}
+
 void WebPlatform::turnWhenDue(double nowMs) {
     if (nowMs - lastTurnMs_ < kLongestTurnMs) return;
     page_.sleepUntil(nowMs);
@@ -84,6 +83,7 @@ void WebPlatform::turnWhenDue(double nowMs) {
 }
 
 void WebPlatform::keepPace(std::int64_t showNanos) {
+    awaitViewer();
     if (!pacing_.needsLook(showNanos)) return;
     const double now = page_.nowMs();
     if (const auto until = pacing_.sleepUntil(showNanos, pageTime(now))) {
@@ -95,6 +95,7 @@ void WebPlatform::keepPace(std::int64_t showNanos) {
 }
 
 void WebPlatform::wait(std::optional<std::int64_t> untilNanos, bool keysEnd) {
+    awaitViewer();
     const auto until = untilNanos ? std::optional(pageMs(pacing_.realTimeOf(*untilNanos))) : std::nullopt;
     if (keysEnd || !until) {
         page_.sleepUntilKey(until);
@@ -105,6 +106,7 @@ void WebPlatform::wait(std::optional<std::int64_t> untilNanos, bool keysEnd) {
 }
 
 void WebPlatform::takeLiveKeys(std::vector<ScriptedKey>& into) {
+    awaitViewer();
     turnWhenDue(page_.nowMs());
     arrived_.clear();
     page_.takeKeys(arrived_);
@@ -116,19 +118,16 @@ void WebPlatform::takeLiveKeys(std::vector<ScriptedKey>& into) {
 // -------------------------------------------------------------------- tones
 
 double WebPlatform::toneBacklogSeconds() {
-    enter();
     return tones_.backlogSeconds(clock_.nowNanos());
 }
 
 void WebPlatform::queueTone(double frequencyHz, double seconds) {
-    enter();
     const std::int64_t now = clock_.nowNanos();
     const std::int64_t start = tones_.queue(now, seconds);
     page_.playTone(static_cast<double>(start - now) / static_cast<double>(kNanosPerSecond), frequencyHz, seconds);
 }
 
 void WebPlatform::silenceTones() {
-    enter();
     tones_.silence(clock_.nowNanos());
     page_.silenceTones();
 }

@@ -3,6 +3,12 @@
 // clock, pictures to the page's canvas, keys from its keydown events, tones
 // through Web Audio, all through a WebPage (web_page.h).
 //
+// The show begins as the page loads, so that its first picture is there at
+// once, and stops at its first clock reading until the viewer starts it (the
+// start overlay): show time stands still meanwhile and keeps to the page's
+// clock from the start on. The hold only decides where the show falls on the
+// page's clock; in show time it plays as the headless runner plays it.
+//
 // The show runs on the page's only thread, so it gives the browser its turn:
 // whenever show time is a batch ahead of the page's clock it sleeps, waits
 // sleep until their end or a key, and a show busy for longer than a frame
@@ -41,8 +47,9 @@ public:
 private:
     using Clock = RealTimePacing::Clock;
 
-    // Every Platform call: the first one starts the show's real clock.
-    void enter() override;
+    // Every call of the pacer: the first one waits for the viewer, then
+    // puts the show's present moment at the page's present one.
+    void awaitViewer();
     void publish(const Screen& screen, std::int64_t showNanos);
     // A turn for the browser when the show has kept the thread for too long.
     void turnWhenDue(double nowMs);

@@ -72,6 +72,7 @@ public:
         std::string key;  // as a KeyboardEvent names it
     };
     double workMs = 0.002;  // the page's clock moves this much at every look
+    double startMs = 0.0;   // when the viewer starts the show
     std::vector<Press> presses;
     std::vector<Shown> shown;
     std::vector<std::pair<double, std::int64_t>> shownAt;  // page time, show time
@@ -81,6 +82,7 @@ public:
 
     double nowMs() override { return now_ += workMs; }
     void sleepUntil(double ms) override { turn(std::max(now_, ms)); }
+    void sleepUntilStarted() override { turn(std::max(now_, startMs)); }
     void sleepUntilKey(std::optional<double> ms) override {
         keyWaits.push_back({now_, ms});
         const double key = next_ < presses.size() ? std::max(presses[next_].atMs, now_) : 1e300;
@@ -163,10 +165,12 @@ ShowClock::Options untilSeconds(double s) {
 const std::vector<ScriptedKey> kScript = {{2 * kNanosPerSecond, "a"}, {5 * kNanosPerSecond, "b"},
                                           {9 * kNanosPerSecond, "c"}, {12 * kNanosPerSecond, "d"}};
 
+// Started at once or long after the page began it, the same pictures at the same show times.
 TEST(WebPlatform, AScriptedShowShowsThePicturesOfTheHeadlessRunner) {
-    for (double seed : {3.0, 1234.5}) {
+    for (const auto& [seed, startMs] : {std::pair{3.0, 0.0}, {1234.5, 20000.0}}) {
         SCOPED_TRACE(seed);
         FakePage page;
+        page.startMs = startMs;
         playOnPage(page, untilSeconds(13), seed, kScript);
         const auto headless = playHeadless(untilSeconds(13), seed, kScript);
         ASSERT_GT(headless.size(), 500u);
@@ -174,27 +178,41 @@ TEST(WebPlatform, AScriptedShowShowsThePicturesOfTheHeadlessRunner) {
     }
 }
 
-// Each picture reaches the page at its show time on the page's clock: never
-// more than a batch early, and late only by what a stall forgives.
-TEST(WebPlatform, ThePicturesKeepToThePageClock) {
-    FakePage page;
-    playOnPage(page, untilSeconds(12), 5.0, kScript);
-    ASSERT_GT(page.shownAt.size(), 300u);
-    // Show time 0 is where the show started, plus every stall forgiven since.
-    const auto ms = [](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6; };
-    double origin = page.shownAt.front().first - ms(page.shownAt.front().second);
-    int stalls = 0;
-    for (const auto& [pageMs, showNanos] : page.shownAt) {
-        const double late = pageMs - (origin + ms(showNanos));
-        EXPECT_GE(late, -kBatchMs - 0.1) << "the picture of " << showNanos << " came early";
-        if (late > kStallMs + 1) {
-            origin += late;
-            ++stalls;
+// The show's first picture reaches the page at once; the show then stands
+// still, in one turn for the browser, until the viewer starts it. Every later
+// picture reaches the page at its show time on the page's clock counted from
+// the start: never more than a batch early, and late only by what a stall
+// forgives.
+TEST(WebPlatform, ThePicturesKeepToThePageClockFromTheStart) {
+    for (double startMs : {0.0, 9000.0}) {
+        SCOPED_TRACE(startMs);
+        FakePage page;
+        page.startMs = startMs;
+        playOnPage(page, untilSeconds(12), 5.0, kScript);
+        ASSERT_GT(page.shownAt.size(), 300u);
+        const auto [firstMs, firstNanos] = page.shownAt.front();
+        EXPECT_EQ(firstNanos, 0);
+        EXPECT_LT(firstMs, 1000.0 + 1) << "the first picture waited";
+        const auto waits = std::count_if(page.turns.begin(), page.turns.end(),
+                                         [&](const auto& t) { return t.first < startMs; });
+        EXPECT_EQ(waits, startMs > firstMs ? 1 : 0) << "the show waits for the viewer in one turn";
+        // Show time 0 is where the viewer started the show, plus every stall forgiven since.
+        const auto ms = [](std::int64_t nanos) { return static_cast<double>(nanos) / 1e6; };
+        double origin = std::max(startMs, firstMs);
+        int stalls = 0;
+        for (std::size_t i = 1; i < page.shownAt.size(); ++i) {
+            const auto [pageMs, showNanos] = page.shownAt[i];
+            const double late = pageMs - (origin + ms(showNanos));
+            EXPECT_GE(late, -kBatchMs - 0.1) << "the picture of " << showNanos << " came early";
+            if (late > kStallMs + 1) {
+                origin += late;
+                ++stalls;
+            }
         }
+        EXPECT_LE(stalls, 1) << "only the preparation, which takes no show time, outruns the clock";
+        // Sleeps come in batches, not at every reading.
+        EXPECT_LT(page.turns.size(), 12 * 1000 / kBatchMs * 1.2);
     }
-    EXPECT_LE(stalls, 1) << "only the preparation, which takes no show time, outruns the clock";
-    // Sleeps come in batches, not at every reading.
-    EXPECT_LT(page.turns.size(), 12 * 1000 / kBatchMs * 1.2);
 }
 
 // On a machine too slow for the show, the browser still gets a turn at least
@@ -211,19 +229,25 @@ TEST(WebPlatform, TheBrowserGetsItsTurnOnASlowMachine) {
 }
 
 // Keys pressed on the page, in its names for them, replayed by the headless
-// runner from the show times the show gave them, play the same show.
+// runner from the show times the show gave them, play the same show; show
+// time counts from the viewer's start.
 TEST(WebPlatform, LiveKeysReplayedHeadlessGiveTheSamePictures) {
-    FakePage page;
-    page.presses = {{2600, "?"}, {3000, "Shift"}, {3100, "x"}, {6400, "ArrowUp"}, {9800, "F5"}, {9900, "Escape"},
-                    {12500, "Enter"}, {16000, "Esc"}};
-    const auto played = playOnPage(page, untilSeconds(25), 7.0);
-    EXPECT_NE(std::find(played.phases.begin(), played.phases.end(), "credits"), played.phases.end());
-    EXPECT_EQ(played.phases.back(), "closing");
-    // F5 is the browser's: every other key went to the show.
-    std::vector<KeyText> texts;
-    for (const auto& k : played.admitted) texts.push_back(k.text);
-    EXPECT_EQ(texts, (std::vector<KeyText>{"?", "", "x", KeyText{'\0', 72}, "\x1b", "\r", "\x1b"}));
-    EXPECT_EQ(playHeadless(untilSeconds(25), 7.0, played.admitted), page.shown);
+    for (double startMs : {0.0, 30000.0}) {
+        SCOPED_TRACE(startMs);
+        FakePage page;
+        page.startMs = startMs;
+        for (const auto& [atMs, key] : {std::pair{2600.0, "?"}, {3000.0, "Shift"}, {3100.0, "x"}, {6400.0, "ArrowUp"},
+                                        {9800.0, "F5"}, {9900.0, "Escape"}, {12500.0, "Enter"}, {16000.0, "Esc"}})
+            page.presses.push_back({startMs + atMs, key});
+        const auto played = playOnPage(page, untilSeconds(25), 7.0);
+        EXPECT_NE(std::find(played.phases.begin(), played.phases.end(), "credits"), played.phases.end());
+        EXPECT_EQ(played.phases.back(), "closing");
+        // F5 is the browser's: every other key went to the show.
+        std::vector<KeyText> texts;
+        for (const auto& k : played.admitted) texts.push_back(k.text);
+        EXPECT_EQ(texts, (std::vector<KeyText>{"?", "", "x", KeyText{'\0', 72}, "\x1b", "\r", "\x1b"}));
+        EXPECT_EQ(playHeadless(untilSeconds(25), 7.0, played.admitted), page.shown);
+    }
 }
 
 // The waits of the show sleep on the page until their end, or for a key.

@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """The show's web page in headless Chromium, as a viewer would have it.
 
-Three scripted shows (?seed=S&keys=...) keep the canvas's pictures at given
+Every show stands still under the start overlay, its first picture shown,
+until the overlay is taken away, and plays from then on. Three scripted shows
+(?seed=S&keys=...), started by a click, keep the canvas's pictures at given
 show times; each must equal the headless runner's --shot at those times, and
 their phases must begin at the same show times. A fourth show is played with
-keys sent to the page: the start overlay takes the first click, "?" ends the
-title scene with the credits page, and the keys the page admitted, replayed
-by the headless runner, give the pictures the page showed. Also checked: the
-page's folder and sizes, that nothing is fetched from elsewhere, the first
-picture's time, the frame rate of a frame-paced scene, the renderer's CPU, and
-screenshots at a 1920 x 1080 window with the picture whole and centred.
+keys sent to the page: a key that is not the show's takes the overlay away,
+"?" ends the title scene with the credits page, and the keys the page
+admitted, replayed by the headless runner, give the pictures the page showed.
+Also checked: the page's folder and sizes, that nothing is fetched from
+elsewhere, the first picture's time, the frame rate of a frame-paced scene,
+the renderer's CPU, and screenshots at a 1920 x 1080 window with the picture
+whole and centred.
 
 Usage: browser_test.py --page DIR --headless PROGRAM --out DIR
 """

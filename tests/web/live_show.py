@@ -1,12 +1,14 @@
 """A show played with keys sent to the page, as a viewer would: the start
-overlay, "?" and the credits page, the picture on the screen, Ctrl+S, the
-replay of the keys the page admitted, "Dar karta" and full screen."""
+overlay taken away by a key that is not the show's, "?" and the credits page,
+the picture on the screen, Ctrl+S, the replay of the keys the page admitted,
+"Dar karta" and full screen."""
 import os
 import time
 
 import png
 import support
-from page_tools import HELPERS, check_layout, page_phases, phase, screenshot, wait_for
+from page_tools import (HELPERS, check_layout, check_started_late, held_until_started, page_phases, phase, screenshot,
+                        wait_for)
 
 LIVE_SEED = 77
 
@@ -21,17 +23,14 @@ def live_show(run, browser, server, downloads):
     what = "live keys"
     tab = browser.open(server.url(f"seed={LIVE_SEED}"))
     browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    held_until_started(run, tab, what, lambda: tab.key(*KEYS_BY_NAME["x"][:3], text="x"), "live-overlay")
     wait_for(tab, "document.body.dataset.phase === 'title' && VT.picture.shownNs > 1e9", 20, f"{what}: the title")
-    screenshot(run, tab, "live-title-overlay")
-    if tab.evaluate("document.getElementById('start').hidden"):
-        run.fail(f"{what}: no start overlay")
-    tab.click(960, 500)
-    time.sleep(0.5)
-    if not tab.evaluate("document.getElementById('start').hidden") or phase(tab) != "title":
-        run.fail(f"{what}: the click did not take the overlay away, or ended the title ({phase(tab)})")
-    # The click let the page make sounds: a tone plays on the audio clock and ends.
+    screenshot(run, tab, "live-title")
+    if phase(tab) != "title":
+        run.fail(f"{what}: the key that took the overlay away ended the title ({phase(tab)})")
+    # The key let the page make sounds: a tone plays on the audio clock and ends.
     if tab.evaluate("VT.sound.context && VT.sound.context.state") != "running":
-        run.fail(f"{what}: no running audio after the click")
+        run.fail(f"{what}: no running audio after the key")
     else:
         tab.evaluate("VT.sound.play(0, 440, 0.05); true")
         time.sleep(0.5)
@@ -90,11 +89,15 @@ def live_show(run, browser, server, downloads):
                            run.failures)
     if page_phases(tab) != phases:
         run.fail(f"{what}: the page's phases {page_phases(tab)} are not the replay's {phases}")
-    # "Dar karta": a new show, with a new seed.
+    check_started_late(run, tab, what)
+    # "Dar karta": a new show, with a new seed, at once: no overlay to take away.
     x, y, w, h = tab.evaluate(HELPERS + "; vtTest.rect('again')")
     tab.click(x + w / 2, y + h / 2)
     wait_for(tab, "VT.page.state === 'playing' && document.body.dataset.phase === 'title'", 20,
              f"{what}: \"Dar karta\" starts a new show")
+    if not tab.evaluate("document.getElementById('start').hidden"):
+        run.fail(f"{what}: the start overlay is back after \"Dar karta\"")
+    screenshot(run, tab, "live-again")
     # Alt+Enter and a double click: full screen and back, the title going on.
     tab.key("Enter", "Enter", 13, text="\r", modifiers=1)
     wait_for(tab, "!!document.fullscreenElement && innerWidth === screen.width", 10, f"{what}: Alt+Enter")

@@ -1,12 +1,17 @@
-"""Scripted shows (?seed=S&keys=...): the canvas's pictures at given show
-times against the headless runner's --shot at those times, the phases'
-show times, the first picture's time and the star tunnel's frame rate."""
+"""Scripted shows (?seed=S&keys=...), started by a click on the start overlay
+as a viewer would: the canvas's pictures at given show times against the
+headless runner's --shot at those times, the phases' show times, the show
+standing still until the click and playing from it, the first picture's time,
+the star tunnel's frame rate, and the closing picture on the screen with
+nothing over it but the page's buttons."""
 import os
 import time
 import urllib.parse
 
+import png
 import support
-from page_tools import HELPERS, check_layout, page_phases, phase, screenshot, wait_for
+from page_tools import (HELPERS, check_layout, check_started_late, held_until_started, page_phases, phase, screenshot,
+                        wait_for)
 
 SEEDS = (11, 4242, 987654)
 KEYS = "2:a 6:b 10:c 13:d 18:Escape"
@@ -24,12 +29,12 @@ def scripted_show(run, browser, server, seed, first):
     what = f"seed {seed}"
     query = urllib.parse.urlencode({"seed": seed, "keys": KEYS, "shots": ",".join(SHOT_TIMES)})
     tab = browser.open(server.url(query))
-    wait_for(tab, "typeof VT !== 'undefined' && VT.page.state === 'playing'", 20, f"{what}: the show starts")
+    held_until_started(run, tab, what, lambda: tab.click(960, 500), "scripted-overlay" if first else None)
     seen = set()
     frames = None
     while tab.evaluate("VT.page.state") != "ended":
         now = phase(tab)
-        if first and now and now not in seen:
+        if first and now in SCENES + ("closing",) and now not in seen:
             seen.add(now)
             time.sleep(0.8)
             screenshot(run, tab, f"scripted-{now}")
@@ -39,7 +44,13 @@ def scripted_show(run, browser, server, seed, first):
             frames = tab.evaluate(HELPERS + "; vtTest.frames(2000)")
         time.sleep(0.1)
     if first:
-        screenshot(run, tab, "scripted-ended")
+        shot = png.read(screenshot(run, tab, "scripted-ended"))
+        left, top, scale = check_layout(run, tab, f"{what}, ended")
+        closing = tab.evaluate(HELPERS + "; vtTest.shot(VT.picture.capture())")
+        spare = [tab.evaluate(HELPERS + f"; vtTest.rect('{b}')") for b in ("again", "save")]
+        support.check_on_screen(f"{what}, the closing picture on screen", shot, support.canvas_rgb(closing["rgba"]),
+                                (left, top, scale), spare, run.failures)
+    check_started_late(run, tab, what)
 
     if tab.evaluate("VT.page.message"):
         run.fail(f"{what}: the page says {tab.evaluate('VT.page.message')!r}")

@@ -1,6 +1,7 @@
-// The page around the show: the start overlay (a click or a key lets the
-// page make sounds), full screen, saving the picture, the parameters of a
-// scripted show, and "Dar karta" when the show is over.
+// The page around the show: the start overlay (the show stands still under
+// it until a click or a key starts it and lets the page make sounds), full
+// screen, saving the picture, the parameters of a scripted show, and "Dar
+// karta" when the show is over.
 //
 // Parameters: ?seed=S&keys=T:KEY+T:KEY... (the headless runner's --keys, the
 // entries separated by spaces or +), start-time=SECONDS (since midnight, as in
@@ -16,6 +17,9 @@ VT.page = {
   keyScript: '',     // the last show's keys, with its seed and start time
   message: '',       // why the last show stopped early, if it did
   running: null,     // the show's promise
+  started: null,     // resolved when the viewer starts the show
+  letStart: null,    // resolves it
+  startedMs: null,   // when they did, on the page's clock
 
   element(id) {
     return document.getElementById(id);
@@ -41,6 +45,9 @@ VT.page = {
     addEventListener('dblclick', (e) => {
       if (e.target.tagName !== 'BUTTON') this.toggleFullScreen();
     });
+    this.started = new Promise((resolve) => {
+      this.letStart = resolve;
+    });
     VT.ready = true;
     this.play(q.get('seed') || '', q.get('start-time') || '', q.get('keys') || '');
   },
@@ -54,18 +61,23 @@ VT.page = {
                                 {async: true});
   },
 
+  // The viewer has just clicked: the new show starts at once.
   async again() {
+    this.dismiss();
     await this.running;
     VT.keys.queue = [];
     this.play('', '', '');
   },
 
-  // The overlay goes with the first click or key, which is not the show's.
+  // The overlay goes with the first click or key, which is not the show's:
+  // the show starts then.
   dismiss() {
     const overlay = this.element('start');
     if (overlay.hidden) return false;
     overlay.hidden = true;
     VT.sound.unlock();
+    this.startedMs = performance.now();
+    this.letStart();
     return true;
   },
 
