@@ -1,10 +1,10 @@
 // The show in a window: SDL on this thread, the show on a thread of its own.
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
