@@ -1,14 +1,17 @@
 // The show in a window: SDL on this thread, the show on a thread of its own.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/automatic_show.h"
 #include "platform/key_script.h"
 #include "platform/output_file.h"
 #include "platform/sdl_platform.h"
@@ -17,11 +20,13 @@
 namespace {
 
 const vt::cli::Program kProgram{
-    "vantorelisas", "[options]", "Plays the Vantorelisas show once in a window.",
+    "vantorelisas", "[options]", "Plays the Vantorelisas show in a window: once, or again and again with --loop.",
     "Keys: any key moves the show on; ? shows the credits page; Escape ends the\n"
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
     "full screen and back; Print Screen saves the picture as a PNG, with its show\n"
     "time (it is no key of the show).\n"
+    "With --auto, keys pressed still reach the show, as keys besides the script's:\n"
+    "one moves the show on early, and the script's keys still come at their times.\n"
     "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
     "key file that could not be written; 2 bad argument or refused path.\n"};
 
@@ -35,19 +40,33 @@ bool isSet(const char* name) {
 int main(int argc, char** argv) {
     vt::SdlPlatform::Options window;
     std::optional<std::filesystem::path> saveKeys;
+    bool automatic = false, loop = false;
+    static const std::string autoHelp = "play the show with no one at the keyboard: the keys " +
+                                        vt::automaticShowSummary() +
+                                        " (T:KEY, T in seconds of show time) let every scene run its course";
     // --help and --version come with every program.
     const std::vector<vt::cli::Option> options = {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
+        {"auto", 0, nullptr, autoHelp.c_str(), [&](std::string_view) { automatic = true; }},
+        {"loop", 0, nullptr,
+         "after the closing line, play the show again with a new seed, until the window is closed or the "
+         "program is signalled (Escape while the pictures are prepared ends it too); not with --save-keys",
+         [&](std::string_view) { loop = true; }},
         {"save-keys", 0, "FILE",
-         "when the show ends, write the keys pressed during it to FILE as a key script, with the seed and "
-         "the time of day it started at: vantorelisas-headless --keys-file FILE plays the same show again",
+         "when the show ends, write the keys pressed during it (with --auto, the script's too) to FILE as a "
+         "key script, with the seed and the time of day it started at: vantorelisas-headless --keys-file FILE "
+         "(without --auto) plays the same show again",
          [&](std::string_view v) {
              if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
              saveKeys = std::filesystem::path(std::string(v));
          }},
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
+    if (loop && saveKeys) {
+        std::fputs("vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n", stderr);
+        return 2;
+    }
     // Checked before the show, so that a show is never watched for nothing.
     std::optional<vt::OutputTarget> keysTarget;
     if (saveKeys) {
@@ -71,17 +90,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorelisas: the show cannot open a window: %s\n", why->c_str());
         return 1;
     }
-    auto device = std::make_unique<vt::Device>(platform.showPlatform());
-    auto state = std::make_unique<vt::ShowState>();
+    vt::SdlShowSide& side = platform.showPlatform();
+    const std::vector<vt::ScriptedKey> script = automatic ? vt::automaticShowKeys() : std::vector<vt::ScriptedKey>{};
     vt::KeyScript keys;
     vt::ShowHooks hooks;
     hooks.onSeed = [&keys](double seed) { keys.seed = seed; };
-    const auto outcome = platform.run([&] { vt::runShow(*device, *state, hooks); });
+    const auto outcome = platform.run([&] {
+        // Each show from nothing: its own device, show state and show clock.
+        do {
+            auto device = std::make_unique<vt::Device>(side);
+            auto state = std::make_unique<vt::ShowState>();
+            side.beginShow(script);
+            vt::runShow(*device, *state, hooks);
+        } while (loop);
+    });
     // The display is closed by now; a fatal error's message goes to the console.
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
     if (keysTarget) {
-        keys.startSecondsSinceMidnight = platform.showPlatform().startSecondsSinceMidnight();
-        keys.keys = platform.showPlatform().admittedKeys();
+        keys.startSecondsSinceMidnight = side.startSecondsSinceMidnight();
+        // The script's keys with the viewer's, as the show took them: a key
+        // pressed at the time of a script key came after it.
+        std::merge(script.begin(), script.end(), side.admittedKeys().begin(), side.admittedKeys().end(),
+                   std::back_inserter(keys.keys),
+                   [](const vt::ScriptedKey& a, const vt::ScriptedKey& b) { return a.atNanos < b.atNanos; });
         const std::string text = vt::formatKeyScript(keys);
         try {
             vt::writeFileAtomically(*keysTarget, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});

@@ -12,7 +12,13 @@ SdlShowSide::SdlShowSide(MainThreadWake& wake)
       ready_(std::make_unique<FrameSnapshot>()),
       back_(std::make_unique<FrameSnapshot>()),
       lastSent_(std::make_unique<FrameSnapshot>()) {
-    clock_.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+    clock_ = freshClock();
+}
+
+ShowClock SdlShowSide::freshClock() {
+    ShowClock clock(ShowClock::Options{}, this);
+    clock.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+    return clock;
 }
 
 // ---------------------------------------------------------------- main thread
@@ -46,6 +52,14 @@ bool SdlShowSide::takeFrame(std::unique_ptr<FrameSnapshot>& front) {
 }
 
 // ---------------------------------------------------------------- show thread
+
+void SdlShowSide::beginShow(const std::vector<ScriptedKey>& keys) {
+    clock_ = freshClock();
+    for (const auto& k : keys) clock_.addKey(k);
+    pacing_ = RealTimePacing{};
+    std::lock_guard lock(keyMutex_);
+    live_.clear();
+}
 
 void SdlShowSide::enter() {
     if (quit_.load(std::memory_order_relaxed)) throw ProgramEnd{0};

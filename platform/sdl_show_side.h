@@ -36,6 +36,12 @@ public:
     SdlShowSide(const SdlShowSide&) = delete;
     SdlShowSide& operator=(const SdlShowSide&) = delete;
 
+    // --- on the show thread, before each show ---
+    // A show starts afresh: a new show clock with `keys` scripted, its time
+    // of day and real-time origin taken at its first call, and no keys of
+    // the last show (pressed for it, they stay with it).
+    void beginShow(const std::vector<ScriptedKey>& keys);
+
     // --- Platform, called on the show thread (the show clock's calls: ClockedPlatform) ---
     void openDisplay() override;
     void closeDisplay() override;
@@ -57,7 +63,7 @@ public:
     void closeTones() { tones_.close(); }
 
     // Once the show thread has ended, admittedKeys() and
-    // startSecondsSinceMidnight() (ClockedPlatform) say what replays it.
+    // startSecondsSinceMidnight() (ClockedPlatform) say what replays the last show.
 
 private:
     using Clock = RealTimePacing::Clock;
@@ -66,6 +72,7 @@ private:
         KeyText text;
     };
 
+    ShowClock freshClock();
     // Every Platform call: ends the show when asked to; the first one starts its clock.
     void enter() override;
     void publish(const Screen& screen, std::int64_t showNanos);

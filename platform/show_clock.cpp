@@ -48,6 +48,9 @@ void ShowClock::openDisplay() { lastOffered_ = nullptr; }
 void ShowClock::closeDisplay() { lastOffered_ = nullptr; }
 
 void ShowClock::handOver(const Screen& screen) {
+    // Every picture stands from a show time of its own, so that a time names
+    // one picture: the one seen then in the window, and shot in a replay.
+    if (handedOverAt_ && now_ <= *handedOverAt_) advanceTo(*handedOverAt_ + kHandOverNanos);
     handedOverAt_ = now_;
     handedOverChanges_ = screen.changes;
     if (onHandOver) onHandOver(screen, now_);

@@ -17,7 +17,8 @@
 // Which pictures reach the display is decided by show time alone: while a
 // frame loop runs, the picture at each frame tick; otherwise a changed picture
 // at the first service point a display interval after the last one, and at
-// the latest as a wait begins.
+// the latest as a wait begins. Each picture stands from a show time of its
+// own, later than the last one's, so that a show time names one picture.
 //
 // A backend that plays in real time holds show time to its clock through a
 // ShowPacer. Without one the waits take no time at all (the headless runner,
@@ -43,6 +44,9 @@ inline constexpr std::int64_t kFrameNanos = kNanosPerSecond / 60;
 // time of its own, so that a replay tells apart checks with nothing else
 // between them, such as the polls of the preparation.
 inline constexpr std::int64_t kCheckNanos = 1;
+// Show time a handover moves on when the last picture was handed over at the
+// same moment (the mode set, then at once a frame tick).
+inline constexpr std::int64_t kHandOverNanos = 1;
 
 struct ScriptedKey {
     std::int64_t atNanos = 0;  // show time

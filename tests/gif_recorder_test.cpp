@@ -1,4 +1,3 @@
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/gif_recorder.h"
+#include "tests/gif_file.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
@@ -16,23 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct GifFile {
-    explicit GifFile(const std::string& path) {
-        int error = 0;
-        gif = DGifOpenFileName(path.c_str(), &error);
-        if (gif) DGifSlurp(gif);
-    }
-    ~GifFile() {
-        int error = 0;
-        if (gif) DGifCloseFile(gif, &error);
-    }
-    int delayOf(int frame) const {
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, frame, &gcb);
-        return gcb.DelayTime;
-    }
-    GifFileType* gif = nullptr;
-};
+using testing::GifFile;
 
 constexpr std::int64_t kMs = 1'000'000;
 

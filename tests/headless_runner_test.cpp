@@ -128,7 +128,8 @@ TEST_F(RunnerTest, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option :
-         {"--seed", "--start-time", "--keys", "--keys-file", "--shot", "--until", "--dump-pictures", "--record"})
+         {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--shot", "--until", "--dump-pictures",
+          "--record"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,24 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"UnknownOption", {"--frobnicate"}, nullptr, 2, nullptr, "unknown option '--frobnicate'"},
         CommandCase{"Operand", {"--", "--help"}, nullptr, 2, nullptr, "unexpected argument '--help'"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+#ifdef VT_SHOW_PROGRAM
+// A key file replays one show: the window refuses to save one of many, before
+// it looks for a display.
+TEST(WindowProgram, RefusesSaveKeysWithLoop) {
+    testing::TempFolder folder{"vt-command-line"};
+    for (const auto& args : {std::vector<std::string>{"--loop", "--save-keys", "k.keys"},
+                             std::vector<std::string>{"--save-keys=k.keys", "--auto", "--loop"}}) {
+        const auto r = testing::runProgram(VT_SHOW_PROGRAM, args, folder.path);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, "vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n");
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "k.keys"));
+    }
+    const auto help = testing::runProgram(VT_SHOW_PROGRAM, {"--help"}, folder.path);
+    for (const char* option : {"--auto", "--loop", "--fullscreen", "--save-keys"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+#endif
 
 }  // namespace
 }  // namespace vt

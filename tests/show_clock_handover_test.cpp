@@ -134,5 +134,53 @@ TEST_F(Handover, InAFrameLoopOnlyTheTicksShow) {
     EXPECT_EQ(shown.back().pixels[110 * kScreenWidth + 110], 0);
 }
 
+// Two pictures handed over with nothing between them that moves show time on
+// still stand from times of their own, the later one a nanosecond on: a show
+// time (a Print Screen's, a --shot's) names exactly one picture.
+struct BackToBackCase {
+    const char* name;
+    std::function<void(Device&, HeadlessPlatform&)> run;  // hands over two pictures
+};
+
+void PrintTo(const BackToBackCase& c, std::ostream* os) { *os << c.name; }
+
+class HandoverBackToBack : public Handover, public ::testing::WithParamInterface<BackToBackCase> {};
+
+TEST_P(HandoverBackToBack, EachPictureHasATimeOfItsOwn) {
+    GetParam().run(d, p);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].at - shown[0].at, kHandOverNanos);
+    EXPECT_NE(shown[0].pixels, shown[1].pixels);
+    EXPECT_GE(p.nowNanos(), shown[1].at) << "show time never goes back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, HandoverBackToBack,
+    ::testing::Values(
+        BackToBackCase{"ModeThenFrameTick",
+                       [](Device& d, HeadlessPlatform&) {
+                           d.setMode();  // handed over at once
+                           const FrameLoop frames(d);
+                           d.fillBox(0, 0, 5, 5, 3);
+                           d.frameTick();
+                       }},
+        BackToBackCase{"OfferThenWait",
+                       [](Device& d, HeadlessPlatform& p) {
+                           d.fillBox(0, 0, 5, 5, 3);
+                           p.offerFrame(d.screen());
+                           d.fillBox(0, 0, 5, 5, 9);
+                           p.waitForKeyDown(0.5);  // the picture changed since: seen as the wait begins
+                       }},
+        BackToBackCase{"PollThenFrameTick",
+                       [](Device& d, HeadlessPlatform&) {
+                           d.fillBox(0, 0, 5, 5, 3);
+                           d.pollKey();  // the title's last poll
+                           const FrameLoop frames(d);
+                           d.clearScreen();
+                           d.fillBox(9, 9, 12, 12, 7);
+                           d.frameTick();  // the tunnel's first frame
+                       }}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace vt

@@ -13,6 +13,7 @@
 
 #include "platform/key_script.h"
 #include "tests/run_program.h"
+#include "tests/window/print_screen_lines.h"
 #include "tests/window/x_session.h"
 
 namespace vt {
@@ -25,10 +26,8 @@ using xtest::XServer;
 
 using Clock = std::chrono::steady_clock;
 
-struct Print {
-    std::string showTime;  // as the window said it
-    fs::path file;
-};
+using wtest::Print;
+using wtest::printsSaid;
 
 // One show watched: the pictures saved, the keys saved, and how long the
 // closing line stood after Escape.
@@ -38,17 +37,6 @@ struct Watched {
     fs::path keysFile;
     double closingSeconds = 0;
 };
-
-std::vector<Print> printsSaid(const std::string& errors) {
-    std::vector<Print> prints;
-    std::istringstream in(errors);
-    for (std::string line; std::getline(in, line);) {
-        char time[32], file[512];
-        if (std::sscanf(line.c_str(), "vantorelisas: picture of show time %31s saved to %511s", time, file) == 2)
-            prints.push_back({time, file});
-    }
-    return prints;
-}
 
 // Plays a whole show in a window of its own X server: a key moves it on
 // from each scene, and Print Screen saves the picture in the title, the

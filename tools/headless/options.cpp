@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/automatic_show.h"
 #include "platform/decimal.h"
 #include "platform/key_script.h"
 #include "platform/quoted.h"
@@ -81,6 +82,9 @@ std::optional<double> parseClockTime(std::string_view text) {
 
 std::vector<cli::Option> optionTable(RunnerOptions& o) {
     using cli::UsageError;
+    static const std::string autoHelp =
+        "play the automatic show, as vantorelisas --auto does: the keys " + automaticShowSummary() +
+        ", besides those of --keys and --keys-file";
     return {
         {"seed", 0, "VALUE", "seed the random generator with VALUE (a number) instead of the clock's reading",
          [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseDecimal, "a number"); }},
@@ -105,6 +109,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
          "starting with # ignored, and \"seed VALUE\" and \"start-time SECONDS\" lines that stand for "
          "--seed and a start time (as vantorelisas --save-keys writes them; --seed and --start-time win)",
          [&o](std::string_view v) { readKeysFile(o, std::string(v)); }},
+        {"auto", 0, nullptr, autoHelp.c_str(), [&o](std::string_view) { o.automatic = true; }},
         {"shot", 0, "T:FILE.png",
          "write the picture a window would be showing at virtual time T (may be repeated); the PNG "
          "says in its Show-Time text from when that picture stood",

@@ -22,6 +22,7 @@ struct RunnerOptions {
     std::optional<double> seed;
     std::optional<double> startSecondsSinceMidnight;  // --start-time
     std::vector<ScriptedKey> keys;
+    bool automatic = false;  // the automatic show's keys too
     // What a --keys-file gave besides its keys; --seed and --start-time win.
     std::optional<double> fileSeed;
     std::optional<double> fileStartSecondsSinceMidnight;

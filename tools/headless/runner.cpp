@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/device.h"
+#include "platform/automatic_show.h"
 #include "platform/output_file.h"
 #include "platform/output_folder.h"
 #include "platform/png_writer.h"
@@ -126,6 +127,9 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
     po.untilNanos = options.untilNanos;
     HeadlessPlatform platform(po);
+    // The script first: a key of the command line at the same time comes
+    // after it, as a viewer's key does in the window.
+    if (options.automatic) platform.addKeys(automaticShowKeys());
     platform.addKeys(options.keys);
     auto device = std::make_unique<Device>(platform);
     auto state = std::make_unique<ShowState>();

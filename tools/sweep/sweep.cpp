@@ -1,10 +1,12 @@
 #include "tools/sweep/sweep.h"
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
 #include "device/device.h"
 #include "device/font.h"
+#include "platform/automatic_show.h"
 #include "platform/headless.h"
 #include "show/show.h"
 
@@ -51,6 +53,18 @@ bool closingLineStands(const Screen& s) {
     return true;
 }
 
+// The two red horns that the final scene draws once its last toadstool has grown.
+bool hornsStand(const Screen& s) { return s.at(27, 382) == 12 && s.at(33, 382) == 12; }
+
+// The phase the show was in at `seconds`: the last one entered by then.
+std::string phaseAt(const Outcome& o, double seconds) {
+    std::string phase;
+    for (std::size_t i = 0; i < o.phases.size() && o.phaseSeconds[i] <= seconds; ++i) phase = o.phases[i];
+    return phase;
+}
+
+double secondsOf(std::int64_t nanos) { return static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond); }
+
 }  // namespace
 
 Plan planForSeed(std::uint32_t seed) {
@@ -61,13 +75,60 @@ Plan planForSeed(std::uint32_t seed) {
     return p;
 }
 
+Plan automaticPlanForSeed(std::uint32_t seed) {
+    Plan p;
+    Dice dice(seed);
+    p.startSecondsSinceMidnight = dice.between(0, 86400);
+    p.automatic = true;
+    return p;
+}
+
 std::string Outcome::describe() const {
     std::ostringstream o;
     o << (finished ? "finished" : timedOut ? "TIMED OUT" : "ended early") << " at " << endSeconds << " s";
     if (!fatal.empty()) o << ", fatal \"" << fatal << "\"";
     o << ", closing line " << (closingLine ? "present" : "MISSING") << ", phases:";
-    for (const auto& ph : phases) o << " " << ph;
+    for (std::size_t i = 0; i < phases.size(); ++i) o << " " << phases[i] << "@" << phaseSeconds[i];
+    if (hornsSeconds) o << ", horns@" << *hornsSeconds;
     return o.str();
+}
+
+AutomaticMargins automaticMargins(const Outcome& o) {
+    AutomaticMargins m;
+    const auto script = automaticShowScript();
+    for (const auto& k : script) {
+        const double at = secondsOf(k.key.atNanos);
+        std::optional<double> run;
+        if (phaseAt(o, at) == k.scene) {
+            for (std::size_t i = 0; i < o.phases.size() && o.phaseSeconds[i] <= at; ++i)
+                if (o.phases[i] == k.scene) run = at - o.phaseSeconds[i];
+        }
+        m.sceneRunBeforeKey.push_back(run);
+    }
+    if (o.hornsSeconds) m.hornsBeforeEnd = secondsOf(script.back().key.atNanos) - *o.hornsSeconds;
+    return m;
+}
+
+std::vector<std::string> automaticShowFaults(const Outcome& o) {
+    std::vector<std::string> faults;
+    if (!o.finished || !o.closingLine || !o.fatal.empty()) faults.push_back("the show did not end cleanly");
+    const std::vector<std::string> expected = {"startup",      "preparation", "figure-frames", "title",  "star-tunnel",
+                                               "pause",        "night-flight", "final-scene",  "closing"};
+    if (o.phases != expected) faults.push_back("the scenes did not follow each other as they should");
+    const auto script = automaticShowScript();
+    const auto m = automaticMargins(o);
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        if (!m.sceneRunBeforeKey[i]) {
+            faults.push_back("the key at " + std::to_string(secondsOf(script[i].key.atNanos)) + " s came in " +
+                             phaseAt(o, secondsOf(script[i].key.atNanos)) + ", not in " + script[i].scene);
+        }
+    }
+    if (!m.hornsBeforeEnd || *m.hornsBeforeEnd <= 0) faults.push_back("the final scene ended before the horns stood");
+    const auto closing = std::find(o.phases.begin(), o.phases.end(), "closing");
+    if (closing != o.phases.end() &&
+        o.endSeconds - o.phaseSeconds[static_cast<std::size_t>(closing - o.phases.begin())] < 3.0)
+        faults.push_back("the closing line stood less than 3 s");
+    return faults;
 }
 
 Outcome run(const Plan& plan) {
@@ -83,11 +144,19 @@ Outcome run(const Plan& plan) {
     Dice dice(plan.variant ^ 0xA5A5u);
 
     ShowHooks hooks;
-    hooks.seed = plan.seed;
+    if (plan.automatic) {
+        platform.addKeys(automaticShowKeys());
+    } else {
+        hooks.seed = plan.seed;
+    }
+    platform.frameObserver = [&](const Screen& screen, std::int64_t at) {
+        if (!out.hornsSeconds && hornsStand(screen)) out.hornsSeconds = secondsOf(at);
+    };
     hooks.onPhase = [&](std::string_view phase) {
         const double now = platform.nowSeconds();
         out.phases.emplace_back(phase);
         out.phaseSeconds.push_back(now);
+        if (plan.automatic) return;
         const double linger = plan.lingerIn && *plan.lingerIn == phase ? plan.lingerSeconds : 0.0;
         const auto press = [&](double after, KeyText key) { platform.addKey(now + linger + after, std::move(key)); };
         if (phase == "title") {
