@@ -30,9 +30,12 @@ const char* const kUsage =
     "                        (zoomImage1..8.bin, saucerImage.bin,\n"
     "                        spriteFrame1..5.bin), a PNG of each in the default\n"
     "                        palette, and screen.png (default palette)\n"
-    "  --record FILE.gif     record the run as an animated GIF\n"
+    "  --record FILE         record the run; the name's ending says how: .gif an\n"
+    "                        animated GIF, .mp4 H.264 video, .webm VP9 video\n"
     "  --fps N               frames per virtual second of the recording, 1..100\n"
-    "                        (default 25)\n"
+    "                        (default 25 for a GIF, 60 for a video)\n"
+    "  --record-scale S      each show pixel as S x S pixels of a video, 1..3\n"
+    "                        (default 2, which keeps every colour exact)\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
     "\n"
@@ -146,6 +149,12 @@ RunnerOptions parseOptions(const std::vector<std::string_view>& args) {
                 throw UsageError("bad --fps value " + quoted(v) + ": expected a whole number 1..100");
             }
             o.framesPerSecond = fps;
+        } else if (arg == "--record-scale") {
+            const auto v = needValue();
+            if (v.size() != 1 || v[0] < '1' || v[0] > '3') {
+                throw UsageError("bad --record-scale value " + quoted(v) + ": expected 1, 2 or 3");
+            }
+            o.recordScale = v[0] - '0';
         } else if (arg == "--seed") {
             const auto v = needValue();
             const auto seed = parseNumber(v);

@@ -31,8 +31,9 @@ struct RunnerOptions {
     std::vector<ShotRequest> shots;  // in the order given
     std::optional<std::int64_t> untilNanos;
     std::optional<std::filesystem::path> dumpDir;
-    std::optional<std::filesystem::path> recordFile;  // animated GIF of the run
-    int framesPerSecond = 25;
+    std::optional<std::filesystem::path> recordFile;  // GIF or video of the run, by its extension
+    std::optional<int> framesPerSecond;               // the format's own when not given
+    int recordScale = 2;
     bool help = false;
     bool version = false;
 };

@@ -106,6 +106,7 @@ Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest
     }
     if (out.record) named.push_back({"--record " + printable(options.recordFile->string()), &*out.record});
     checkDistinct(named);
+    if (options.recordFile) checkRecordingFormat(*options.recordFile);
     return out;
 }
 
@@ -132,7 +133,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     std::unique_ptr<Recorder> recorder;
     try {
         outputs = checkOutputs(options, shots, *state);
-        if (outputs.record) recorder = openRecorder(*outputs.record, options.framesPerSecond);
+        if (outputs.record) recorder = openRecorder(*outputs.record, {options.framesPerSecond, options.recordScale});
     } catch (const OutputRefused& e) {
         trace << kName << ": " << e.what() << "\n";
         return 2;
