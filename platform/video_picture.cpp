@@ -24,11 +24,14 @@ std::array<YCbCr, 16> videoColours(const Palette& palette) {
     return colours;
 }
 
-void fillVideoPicture(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette, int scale,
-                      const YuvPlanes& out) {
+namespace {
+
+// The scale as a constant, so that widening a line divides by one.
+template <int scale>
+void fillScaled(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette, const YuvPlanes& out) {
     const std::array<YCbCr, 16> colours = videoColours(palette);
-    const std::size_t width = static_cast<std::size_t>(kScreenWidth * scale);
-    const int height = kScreenHeight * scale;
+    constexpr std::size_t width = static_cast<std::size_t>(kScreenWidth * scale);
+    constexpr int height = kScreenHeight * scale;
     // One show line widened to the picture's width, in each of the three planes.
     struct Line {
         int row = -1;
@@ -42,7 +45,7 @@ void fillVideoPicture(const std::array<std::uint8_t, kPixelCount>& pixels, const
         l.row = row;
         const std::uint8_t* src = &pixels[static_cast<std::size_t>(row * kScreenWidth)];
         for (std::size_t x = 0; x < width; ++x) {
-            const YCbCr& c = colours[src[x / static_cast<std::size_t>(scale)] & 15];
+            const YCbCr& c = colours[src[x / scale] & 15];
             l.y[x] = c.y;
             l.cb[x] = c.cb;
             l.cr[x] = c.cr;
@@ -63,6 +66,17 @@ void fillVideoPicture(const std::array<std::uint8_t, kPixelCount>& pixels, const
             cb[x / 2] = static_cast<std::uint8_t>((top.cb[x] + top.cb[x + 1] + bottom.cb[x] + bottom.cb[x + 1] + 2) / 4);
             cr[x / 2] = static_cast<std::uint8_t>((top.cr[x] + top.cr[x + 1] + bottom.cr[x] + bottom.cr[x + 1] + 2) / 4);
         }
+    }
+}
+
+}  // namespace
+
+void fillVideoPicture(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette, int scale,
+                      const YuvPlanes& out) {
+    switch (scale) {
+        case 1: return fillScaled<1>(pixels, palette, out);
+        case 2: return fillScaled<2>(pixels, palette, out);
+        default: return fillScaled<3>(pixels, palette, out);
     }
 }
 

@@ -26,9 +26,12 @@ ensure_packages() {
 }
 
 # What building the show needs; the tests need a little more.
+# FFmpeg's libraries make the video recordings; the tests convert what they
+# decode with libswscale.
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev console-setup-linux
+                   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
                    libgtest-dev libgmock-dev libbenchmark-dev)
 # fuse3, fusefat and dosfstools: a FAT file system, which has no hard links, for
-# the Print Screen test.
+# the Print Screen test. chromium: the videos played as a browser plays them.
 VT_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev
-                  fuse3 fusefat dosfstools)
+                  fuse3 fusefat dosfstools chromium)

@@ -102,8 +102,10 @@ private:
         out.width = frame_->width;
         out.height = frame_->height;
         out.rgb.resize(static_cast<std::size_t>(out.width * out.height * 3));
-        const auto fmt = static_cast<AVPixelFormat>(frame_->format);
+        auto fmt = static_cast<AVPixelFormat>(frame_->format);
         pixelFormat = av_get_pix_fmt_name(fmt);
+        // The same planes; the range is the frame's, given below.
+        if (fmt == AV_PIX_FMT_YUVJ420P) fmt = AV_PIX_FMT_YUV420P;
         range = av_color_range_name(frame_->color_range);
         colourSpace = av_color_space_name(frame_->colorspace);
         scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, fmt, out.width, out.height,

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/headless/end_signals.h"
 #include "tools/headless/options.h"
 #include "tools/headless/runner.h"
 #include "tools/headless/show_length.h"
@@ -31,5 +32,10 @@ int main(int argc, char** argv) {
         std::cout << "vantorelisas-headless " << VT_VERSION << "\n";
         return 0;
     }
-    return runHeadless(options, std::cerr);
+    EndSignals signals;
+    const int status = runHeadless(options, std::cerr, &signals);
+    // Stopped by a signal, or one came while the outputs were being finished:
+    // the shell learns of it as usual.
+    if (signals.received() || signals.take()) signals.endAsReceived();
+    return status;
 }

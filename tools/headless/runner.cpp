@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,6 +25,15 @@ constexpr const char* kName = "vantorelisas-headless";
 
 // Thrown from the frame observer when the show polls on with no key to come.
 struct IdleStop {};
+// Thrown from the frame observer when an end signal has come.
+struct SignalStop {
+    int signal;
+};
+
+// How often the frame observer asks for end signals: a system call each
+// time would cost more than the headless show does.
+constexpr std::int64_t kSignalCheckNanos = 1'000'000;
+constexpr int kSignalCheckCalls = 256;
 
 // "[12.345678 s] ", the start of a trace line.
 std::string stamp(std::int64_t nanos) {
@@ -112,7 +122,7 @@ Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest
 
 }  // namespace
 
-int runHeadless(const RunnerOptions& options, std::ostream& trace) {
+int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals) {
     HeadlessPlatform::Options po;
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight;
     po.untilNanos = options.untilNanos;
@@ -150,7 +160,16 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
             ++nextShot;
         }
     };
+    std::int64_t nextSignalCheck = 0;
+    int callsSinceSignalCheck = 0;
+    const auto checkSignals = [&](std::int64_t now) {
+        if (!signals || (now < nextSignalCheck && ++callsSinceSignalCheck < kSignalCheckCalls)) return;
+        nextSignalCheck = now + kSignalCheckNanos;
+        callsSinceSignalCheck = 0;
+        if (const int sig = signals->take()) throw SignalStop{sig};
+    };
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
+        checkSignals(now);
         if (recorder) recorder->observe(screen, now);
         takeShots(screen, now);
         if (options.untilNanos) return;
@@ -203,6 +222,9 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         }
         d.closeScreen();
         status = e.status;
+    } catch (const SignalStop& stop) {
+        trace << at() << "stopped by SIG" << sigabbrev_np(stop.signal) << ", during " << currentPhase << "\n";
+        d.closeScreen();
     } catch (const IdleStop&) {
         trace << at() << "no scripted key is left and " << currentPhase << " goes on polling for one; run ended\n";
         d.closeScreen();

@@ -1,0 +1,215 @@
+// Recordings made by the vantorelisas-headless program: videos of a scripted
+// show decoded again, and runs ended by a signal.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/decoded_video.h"
+#include "tests/disk_listing.h"
+#include "tests/runner_fixture.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DecodedFrame;
+using testing::DecodedVideo;
+using testing::readFile;
+using testing::Result;
+
+// The number in the trace's "recorded N frames" line; -1 without one.
+int framesRecorded(const std::string& trace) {
+    std::smatch m;
+    if (!std::regex_search(trace, m, std::regex("recorded ([0-9]+) frames to"))) return -1;
+    return std::stoi(m[1]);
+}
+
+// A PNG as 8-bit RGB.
+std::vector<unsigned char> pngRgb(const std::string& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    return rgb;
+}
+
+// Pixels whose chroma sample covers show pixels of one colour only, and how
+// many of them are more than 3 levels off the shot in any channel.
+struct ShotMatch {
+    long uniform = 0, off = 0;
+};
+ShotMatch compareWithShot(const DecodedFrame& f, const std::vector<unsigned char>& shot, int scale) {
+    const auto shown = [&](int x, int y) { return &shot[static_cast<std::size_t>(((y / scale) * 640 + x / scale) * 3)]; };
+    ShotMatch m;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const unsigned char* want = shown(x, y);
+            bool uniform = true;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const unsigned char* other = shown((x & ~1) + dx, (y & ~1) + dy);
+                    uniform = uniform && std::equal(want, want + 3, other);
+                }
+            if (!uniform) continue;
+            ++m.uniform;
+            const std::uint8_t* got = f.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(got[c] - want[c]) > 3) {
+                    ++m.off;
+                    break;
+                }
+        }
+    return m;
+}
+
+class RecordingTest : public testing::RunnerTest {};
+
+// The format by the name, the frame rate and the size by the options: every
+// frame at its time, and the held credits page as the shot shows it.
+TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> options;
+        const char* codec;
+        int fps, width, height;
+    };
+    const std::vector<Case> cases = {
+        {"show.webm", {}, "vp9", 60, 1280, 960},
+        {"show.mp4", {}, "h264", 60, 1280, 960},
+        {"small.mp4", {"--fps", "24", "--record-scale", "1"}, "h264", 24, 640, 480},
+        {"large.webm", {"--fps", "10", "--record-scale", "3"}, "vp9", 10, 1920, 1440},
+    };
+    // The credits page is up from 1.5 s to 2 s.
+    constexpr double kShotAt = 1.75, kUntil = 2.2;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--seed", "1", "--keys", "1.5:? 2:x", "--until", "2.2",
+                                         "--shot", "1.75:credits.png", "--record", c.file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = run(args);
+        ASSERT_EQ(r.status, 0) << c.file << "\n" << r.err;
+        const int frames = static_cast<int>(std::ceil(kUntil * c.fps - 1e-9));
+        EXPECT_EQ(framesRecorded(r.err), frames) << r.err;
+        const auto shot = pngRgb(readFile(dir / "credits.png"));
+        ASSERT_EQ(shot.size(), 640u * 480u * 3u);
+
+        DecodedVideo video((dir / c.file).string());
+        ASSERT_TRUE(video.ok()) << c.file << ": " << video.error;
+        EXPECT_EQ(video.codecName, c.codec);
+        EXPECT_EQ(video.width, c.width);
+        EXPECT_EQ(video.height, c.height);
+        EXPECT_DOUBLE_EQ(video.frameRate, c.fps);
+        const int scale = c.width / 640;
+        DecodedFrame f;
+        int k = 0;
+        for (; video.next(f); ++k) {
+            EXPECT_NEAR(f.seconds, static_cast<double>(k) / c.fps, 0.0005) << c.file << " frame " << k;
+            if (k != static_cast<int>(kShotAt * c.fps)) continue;
+            const ShotMatch m = compareWithShot(f, shot, scale);
+            EXPECT_EQ(m.off, 0) << c.file << ": of " << m.uniform << " pixels in blocks of one colour";
+            if (scale == 2) {
+                EXPECT_EQ(m.uniform, 1280L * 960L) << "at scale 2 every block is one show pixel";
+            }
+        }
+        EXPECT_EQ(k, frames) << c.file;
+    }
+}
+
+class SignalTest : public testing::RunnerTest {
+protected:
+    // Starts a long recording and waits until its temporary file holds
+    // `bytes`: the show is well under way.
+    Child startRecording(const std::string& file, std::uintmax_t bytes) {
+        const Child child = start({"--seed", "1", "--until", "3600", "--record", file});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& e : fs::directory_iterator(dir)) {
+                std::error_code ec;
+                if (e.path().filename().string().rfind("." + file + ".tmp-", 0) == 0 && e.file_size(ec) >= bytes)
+                    return child;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "no temporary file of " << bytes << " bytes for " << file;
+        return child;
+    }
+    // Waits up to `seconds` for the child to end; kills it after that.
+    Result finishWithin(const Child& child, double seconds, bool& ended) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        ended = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(child.pid, &status, WNOHANG | WNOWAIT) != 0) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!ended) ::kill(child.pid, SIGKILL);
+        return finish(child);
+    }
+    std::vector<std::string> namesIn() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// SIGINT and SIGTERM: the recording up to that moment, complete under its
+// name, and the program ends by the signal.
+TEST_F(SignalTest, AnInterruptedRecordingIsFinishedUnderItsName) {
+    struct Case {
+        int signal;
+        std::string file, kind;
+    };
+    const std::vector<Case> cases = {
+        {SIGINT, "show.mp4", "MP4"}, {SIGTERM, "show.webm", "WebM"}, {SIGTERM, "show.gif", "GIF"}};
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        const Child child = startRecording(c.file, 200'000);
+        ::kill(child.pid, c.signal);
+        bool ended = false;
+        const Result r = finishWithin(child, 60, ended);
+        ASSERT_TRUE(ended) << c.file << ": still running a minute after the signal";
+        EXPECT_EQ(r.signal, c.signal) << c.file << "\n" << r.err;
+        EXPECT_NE(r.err.find("stopped by " + std::string(c.signal == SIGINT ? "SIGINT" : "SIGTERM") + ", during title"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(testing::listing(dir), std::vector<std::string>{c.file + ": " + c.kind}) << "no temporary file";
+        const int frames = framesRecorded(r.err);
+        EXPECT_GT(frames, 10) << r.err;
+        if (c.kind == "GIF") continue;
+        DecodedVideo video((dir / c.file).string());
+        ASSERT_TRUE(video.ok()) << video.error;
+        DecodedFrame f;
+        int k = 0;
+        for (; video.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << c.file << " frame " << k;
+        EXPECT_EQ(k, frames) << c.file << ": every frame written is played";
+    }
+}
+
+// SIGKILL cannot be caught: only the temporary file is left, never a
+// truncated file under the recording's name.
+TEST_F(SignalTest, AKilledRecordingLeavesOnlyItsTemporaryFile) {
+    const Child child = startRecording("show.mp4", 100'000);
+    ::kill(child.pid, SIGKILL);
+    const Result r = finish(child);
+    EXPECT_EQ(r.signal, SIGKILL);
+    const auto names = namesIn();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind(".show.mp4.tmp-", 0), 0u) << names[0];
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,45 @@
+#include "tools/headless/end_signals.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace vt::headless {
+
+namespace {
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+}  // namespace
+
+EndSignals::EndSignals() {
+    const sigset_t set = endSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+int EndSignals::take() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0 || (!sigismember(&pending, SIGINT) && !sigismember(&pending, SIGTERM))) return 0;
+    const sigset_t set = endSignals();
+    const timespec now{0, 0};
+    const int sig = sigtimedwait(&set, nullptr, &now);
+    if (sig > 0 && received_ == 0) received_ = sig;
+    return sig > 0 ? sig : 0;
+}
+
+void EndSignals::endAsReceived() const {
+    std::signal(received_, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, received_);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(received_);
+    std::abort();  // not reached: the default action ends the program
+}
+
+}  // namespace vt::headless
