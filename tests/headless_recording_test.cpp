@@ -15,6 +15,7 @@
 
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
+#include "tests/private_mounts.h"
 #include "tests/runner_fixture.h"
 
 namespace vt {
@@ -44,33 +45,49 @@ std::vector<unsigned char> pngRgb(const std::string& bytes) {
     return rgb;
 }
 
-// Pixels whose chroma sample covers show pixels of one colour only, and how
-// many of them are more than 3 levels off the shot in any channel.
-struct ShotMatch {
-    long uniform = 0, off = 0;
+// A shot as a video frame at `scale` should show it, and which of its pixels
+// have a chroma sample covering show pixels of one colour only: those must
+// come back within 3 levels.
+struct Expected {
+    int scale = 1;
+    std::vector<unsigned char> rgb;  // of the shot
+    std::vector<char> uniform;       // by picture pixel
+    long uniformCount = 0;
 };
-ShotMatch compareWithShot(const DecodedFrame& f, const std::vector<unsigned char>& shot, int scale) {
+Expected expectedFrom(const std::vector<unsigned char>& shot, int scale) {
+    Expected e{scale, shot, {}, 0};
+    const int width = 640 * scale, height = 480 * scale;
     const auto shown = [&](int x, int y) { return &shot[static_cast<std::size_t>(((y / scale) * 640 + x / scale) * 3)]; };
-    ShotMatch m;
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) {
+    e.uniform.resize(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             const unsigned char* want = shown(x, y);
             bool uniform = true;
             for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const unsigned char* other = shown((x & ~1) + dx, (y & ~1) + dy);
-                    uniform = uniform && std::equal(want, want + 3, other);
-                }
-            if (!uniform) continue;
-            ++m.uniform;
-            const std::uint8_t* got = f.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                if (std::abs(got[c] - want[c]) > 3) {
-                    ++m.off;
-                    break;
-                }
+                for (int dx = 0; dx < 2; ++dx) uniform = uniform && std::equal(want, want + 3, shown((x & ~1) + dx, (y & ~1) + dy));
+            e.uniform[static_cast<std::size_t>(y * width + x)] = uniform;
+            e.uniformCount += uniform;
         }
-    return m;
+    return e;
+}
+
+// The pixels of one-colour blocks more than 3 levels off; with `first`, at
+// most one.
+long pixelsOff(const DecodedFrame& f, const Expected& e, bool first = false) {
+    long off = 0;
+    for (int y = 0; y < f.height; ++y) {
+        const unsigned char* want = &e.rgb[static_cast<std::size_t>((y / e.scale) * 640 * 3)];
+        for (int x = 0; x < f.width; ++x) {
+            if (!e.uniform[static_cast<std::size_t>(y * f.width + x)]) continue;
+            const unsigned char* w = want + (x / e.scale) * 3;
+            const std::uint8_t* got = f.at(x, y);
+            if (std::abs(got[0] - w[0]) > 3 || std::abs(got[1] - w[1]) > 3 || std::abs(got[2] - w[2]) > 3) {
+                ++off;
+                if (first) return off;
+            }
+        }
+    }
+    return off;
 }
 
 class RecordingTest : public testing::RunnerTest {};
@@ -109,19 +126,83 @@ TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
         EXPECT_EQ(video.width, c.width);
         EXPECT_EQ(video.height, c.height);
         EXPECT_DOUBLE_EQ(video.frameRate, c.fps);
-        const int scale = c.width / 640;
+        const Expected expected = expectedFrom(shot, c.width / 640);
+        if (c.width == 1280) {
+            EXPECT_EQ(expected.uniformCount, 1280L * 960L) << "at scale 2 every block is one show pixel";
+        }
         DecodedFrame f;
         int k = 0;
         for (; video.next(f); ++k) {
             EXPECT_NEAR(f.seconds, static_cast<double>(k) / c.fps, 0.0005) << c.file << " frame " << k;
             if (k != static_cast<int>(kShotAt * c.fps)) continue;
-            const ShotMatch m = compareWithShot(f, shot, scale);
-            EXPECT_EQ(m.off, 0) << c.file << ": of " << m.uniform << " pixels in blocks of one colour";
-            if (scale == 2) {
-                EXPECT_EQ(m.uniform, 1280L * 960L) << "at scale 2 every block is one show pixel";
-            }
+            EXPECT_EQ(pixelsOff(f, expected), 0) << c.file << ": of " << expected.uniformCount
+                                                 << " pixels in blocks of one colour";
         }
         EXPECT_EQ(k, frames) << c.file;
+    }
+}
+
+// The show time of the trace line that ends in `what`; -1 without one.
+double tracedAt(const std::string& trace, const std::string& what) {
+    std::smatch m;
+    if (!std::regex_search(trace, m, std::regex("\\[([0-9.]+) s\\] " + what + "\n"))) return -1;
+    return std::stod(m[1]);
+}
+
+// The closing line is held for three seconds at the end of the show, and the
+// video holds it as long: every frame from its first to the last shows it.
+TEST_F(RecordingTest, TheClosingLineIsHeldForItsThreeSeconds) {
+    constexpr int kFps = 10;
+    const Result r = run({"--seed", "1", "--keys", "2:a 4:a 6:a 9:a 16:Escape", "--shot", "17.5:closing.png",
+                          "--record", "show.webm", "--fps", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double closing = tracedAt(r.err, "phase closing"), end = tracedAt(r.err, "the show ended");
+    ASSERT_GT(closing, 0) << r.err;
+    ASSERT_GT(end - closing, 3.0) << r.err;
+    const int frames = static_cast<int>(std::ceil(end * kFps));
+    EXPECT_EQ(framesRecorded(r.err), frames);
+    const auto shot = pngRgb(readFile(dir / "closing.png"));
+    ASSERT_EQ(shot.size(), 640u * 480u * 3u);
+    const Expected expected = expectedFrom(shot, 2);
+    DecodedVideo video((dir / "show.webm").string());
+    ASSERT_TRUE(video.ok()) << video.error;
+    DecodedFrame f;
+    int k = 0, held = 0;
+    for (; video.next(f); ++k) {
+        const bool shows = pixelsOff(f, expected, true) == 0;
+        if (k < closing * kFps) {
+            EXPECT_FALSE(shows) << "frame " << k << " is before the closing line";
+        } else {
+            EXPECT_TRUE(shows) << "frame " << k << " is in the closing line's hold";
+            ++held;
+        }
+    }
+    EXPECT_EQ(k, frames);
+    EXPECT_GE(held, 30) << "three seconds at " << kFps << " frames a second";
+}
+
+// A disk that fills up during a video, in its middle or at its last bytes
+// (where an MP4 puts its index): one line naming the file and the reason,
+// status 1, and nothing left.
+TEST_F(RecordingTest, AFullDiskNamesTheFileAndLeavesNothing) {
+    const std::vector<std::string> show = {"--seed", "1", "--until", "1", "--record"};
+    for (const char* extension : {".mp4", ".webm"}) {
+        std::vector<std::string> args = show;
+        args.push_back(std::string("whole") + extension);
+        ASSERT_EQ(run(args).status, 0);
+        const auto pages = (fs::file_size(dir / args.back()) + 4095) / 4096;
+        for (const auto limit : {std::uintmax_t{16}, pages - 1}) {
+            const std::string small = "small-" + std::to_string(limit);
+            const testing::TmpfsMount mount(dir / small, 0, "size=" + std::to_string(limit * 4096));
+            if (!mount.mounted) GTEST_SKIP() << mount.error << "; the recorder's own tests stand in for a full disk";
+            args.back() = small + "/show" + extension;
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 1) << args.back() << "\n" << r.err;
+            EXPECT_EQ(testing::messages(r.err),
+                      std::vector<std::string>{"cannot write '" + args.back() + "': No space left on device"})
+                << r.err;
+            EXPECT_TRUE(testing::listing(dir / small).empty()) << args.back();
+        }
     }
 }
 

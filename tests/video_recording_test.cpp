@@ -14,6 +14,7 @@
 #include "device/fatal.h"
 #include "platform/headless.h"
 #include "platform/recorder.h"
+#include "platform/video_encoder.h"
 #include "show/show.h"
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
@@ -218,7 +219,80 @@ TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
     RecordProperty("worst", worst);
 }
 
+// A disk that fills up, at the first bytes or at the last: one line naming
+// the file and the reason, and nothing left.
+TEST_P(VideoRecorderTest, AFullDiskIsReportedWithTheFileAndTheReason) {
+    const fs::path path = file("full");
+    FileSystemCalls full = systemFileCalls();
+    full.write = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    std::string message;
+    try {
+        auto rec = openRecorder(checkOutputPath(path), {60, 1}, full);
+        Screen s;
+        for (int frame = 0; frame < 10; ++frame) {
+            paintAllColours(s, frame);
+            rec->observe(s, frame * 20 * kMs);
+        }
+        rec->finish(300 * kMs);
+    } catch (const OutputError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "cannot write '" + path.string() + "': No space left on device");
+    EXPECT_TRUE(testing::listing(folder.path).empty());
+}
+
+TEST_P(VideoRecorderTest, AnAbandonedRecordingLeavesNothing) {
+    const fs::path missing = folder.path / "no-such-folder" / ("x" + std::string(GetParam().extension));
+    EXPECT_THROW(openRecorder(OutputTarget{missing, missing, missing}, {}), OutputError);
+    {
+        auto rec = openRecorder(checkOutputPath(file("abandoned")), {});
+        Screen s;
+        paintAllColours(s, 0);
+        rec->observe(s, 0);
+        rec->observe(s, 500 * kMs);
+        EXPECT_EQ(testing::listing(folder.path).size(), 1u) << "the recording is written to a temporary file as it goes";
+    }
+    EXPECT_TRUE(testing::listing(folder.path).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, VideoRecorderTest, ::testing::ValuesIn(kFormats), formatName);
+
+// The kind of recording is the name's ending, in any case; anything else is
+// refused before a file is made.
+TEST(RecordingFormat, TheNameSaysTheKind) {
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"show.gif", true},  {"show.GIF", true},   {"show.mp4", true},       {"dir.d/show.Mp4", true},
+        {"show.webm", true}, {"show.avi", false},  {"show", false},          {"show.mp4.part", false},
+        {".webm", false},    {"show.png", false},  {"show.webm.", false},    {"show.mkv", false},
+    };
+    for (const Case& c : cases) {
+        if (c.taken) {
+            EXPECT_NO_THROW(checkRecordingFormat(c.name)) << c.name;
+            continue;
+        }
+        try {
+            checkRecordingFormat(c.name);
+            ADD_FAILURE() << c.name << " is taken";
+        } catch (const OutputRefused& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot record to '" + std::string(c.name) +
+                                                 "': the name must end in .gif, .mp4 or .webm to say the kind of recording");
+        }
+    }
+}
+
+TEST(RecordingFormat, OnlyWhatTheLibrariesHaveCanBeEncoded) {
+    EXPECT_TRUE(canEncode({"H.264 in MP4", "mp4", "libx264"}));
+    EXPECT_TRUE(canEncode({"VP9 in WebM", "webm", "libvpx-vp9"}));
+    EXPECT_FALSE(canEncode({"nothing in MP4", "mp4", "no-such-encoder"}));
+    EXPECT_FALSE(canEncode({"H.264 in nothing", "no-such-container", "libx264"}));
+}
 
 }  // namespace
 }  // namespace vt
