@@ -1,36 +1,41 @@
 // The show in a window: SDL on this thread, the show on a thread of its own.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "platform/sdl_platform.h"
 #include "show/show.h"
-#include "vt_version.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vantorelisas [--help | --version]\n"
-    "Plays the Vantorelisas show once in a window.\n"
-    "\n"
+const vt::cli::Program kProgram{
+    "vantorelisas", "[options]", "Plays the Vantorelisas show once in a window.",
     "Keys: any key moves the show on; ? shows the credits page; Escape ends the\n"
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
-    "full screen and back; Print Screen saves the picture as a PNG.\n";
+    "full screen and back; Print Screen saves the picture as a PNG.\n"
+    "Exit status: 0 done, closed or interrupted; 1 no window or a fatal error;\n"
+    "2 bad argument.\n"};
+
+bool isSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::printf("vantorelisas %s\n", VT_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "vantorelisas: unknown argument '%s'\nusage: vantorelisas [--help | --version]\n", argv[1]);
-        return 2;
+    // --help and --version come with every program.
+    const std::vector<vt::cli::Option> options = {};
+    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
+    // Said before SDL is asked, which would only list the drivers it tried.
+    // A video driver chosen by hand (kmsdrm on a console, say) is still tried.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+        std::fputs("vantorelisas: no display found (DISPLAY and WAYLAND_DISPLAY are unset); use "
+                   "vantorelisas-headless to play the show without a window\n",
+                   stderr);
+        return 1;
     }
     vt::SdlPlatform platform;
     if (auto why = platform.start()) {

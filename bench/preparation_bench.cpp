@@ -20,7 +20,7 @@ struct Rig {
     std::unique_ptr<vt::ShowState> state = std::make_unique<vt::ShowState>();
 };
 
-// Steps 1..9 of the show, as runShow does them.
+// Everything before the title scene, as runShow does it.
 void prepare(Rig& rig, double seed) {
     vt::Device& d = rig.device;
     vt::ShowState& s = *rig.state;

@@ -76,7 +76,11 @@ std::string tempPrefix(const std::string& name) {
     std::size_t n = std::min(name.size(), kMostNameBytes);
     // Not in the middle of a UTF-8 character.
     while (n > 0 && n < name.size() && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
-    return "." + name.substr(0, n) + ".tmp-";
+    // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string prefix(1, '.');
+    prefix.append(name, 0, n);
+    prefix.append(".tmp-");
+    return prefix;
 }
 
 // Creates a new file `prefix` + six random letters in `folder`, like mkstemp

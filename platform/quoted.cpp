@@ -26,6 +26,12 @@ std::string printable(std::string_view text) {
     return out;
 }
 
-std::string quote(std::string_view text) { return "'" + printable(text) + "'"; }
+std::string quote(std::string_view text) {
+    // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
+    std::string quoted(1, '\'');
+    quoted.append(printable(text));
+    quoted.push_back('\'');
+    return quoted;
+}
 
 }  // namespace vt

@@ -1,5 +1,6 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs,
-# only those missing. Uses sudo when not root.
+# only those missing. Uses sudo when not root. Waits for another apt or dpkg
+# (an unattended upgrade, another build) to let go of its lock.
 #   ensure_packages PACKAGE...
 ensure_packages() {
     local missing=()
@@ -20,18 +21,29 @@ ensure_packages() {
             return 1
         fi
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq || return 1
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+    local apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -qq -o DPkg::Lock::Timeout=600)
+    # The package lists' lock is not covered by the timeout: try again while
+    # someone else holds it.
+    local tries=0 log
+    until log=$("${apt[@]}" update 2>&1); do
+        if ! grep -q 'Could not get lock' <<<"$log" || [ $((tries += 1)) -ge 60 ]; then
+            echo "$log" >&2
+            return 1
+        fi
+        sleep 10
+    done
+    "${apt[@]}" install -y --no-install-recommends "${missing[@]}" || return 1
 }
 
-# What building the show needs; the tests need a little more.
-# FFmpeg's libraries make the video recordings; the tests convert what they
-# decode with libswscale.
-VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev console-setup-linux
-                   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-                   libgtest-dev libgmock-dev libbenchmark-dev)
-# fuse3, fusefat and dosfstools: a FAT file system, which has no hard links, for
-# the Print Screen test. chromium: the videos played as a browser plays them.
-VT_TEST_PACKAGES=(xvfb xauth xdotool x11-utils clang libclang-rt-14-dev
-                  fuse3 fusefat dosfstools chromium)
+# What building and running the show needs (./run); FFmpeg's libraries make
+# the video recordings.
+VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
+                   libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
+# What the tests and benchmarks need besides (./test): GoogleTest, Google
+# Benchmark, clang with its sanitizer and fuzzer runtimes, an X server for the
+# window tests, the checkers of the installed desktop entry and manual pages,
+# a FAT file system (which has no hard links) for the Print Screen test, and
+# libswscale and Chromium to see the recorded videos as players show them.
+VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+                  xvfb xauth xdotool x11-utils desktop-file-utils man-db
+                  fuse3 fusefat dosfstools libswscale-dev chromium)

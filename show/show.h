@@ -19,11 +19,13 @@ struct ShowHooks {
     std::function<void(const ShowState&)> afterPreparation;
 };
 
-// Runs steps 1..21. Returns normally at the end of the show; endProgram and
-// fatal errors leave by exception (ProgramEnd, FatalError).
+// Plays the whole show: the preparation, the four scenes with their credits
+// pages, and the closing line. Returns normally at the end of the show;
+// endProgram and fatal errors leave by exception (ProgramEnd, FatalError).
 void runShow(Device& d, ShowState& s, const ShowHooks& hooks = {});
 
-// Step 1 and the release after the star tunnel.
+// The eight zoom-image stores: made before the screen mode is set, and the
+// four smallest (zoomImage5..8) given back after the star tunnel.
 void allocateZoomStores(ShowState& s);
 void releaseLateZoomStores(ShowState& s);
 

@@ -68,6 +68,10 @@ struct LineCase {
     Points want;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name << ": (" << c.x1 << ", " << c.y1 << ") to (" << c.x2 << ", " << c.y2 << ")";
+}
+
 class LineTest : public DeviceTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(LineTest, PlotsExactlyThesePixels) {

@@ -195,7 +195,8 @@ TEST_P(FinalSceneRun, SwarmThenToadstoolsRightToLeftThenBlackFiguresWithHorns) {
     EXPECT_EQ(r.row1Pixels(4), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(StartTimes, FinalSceneRun, ::testing::Values(12 * 3600.0, 86400.0 - 5.0));
+INSTANTIATE_TEST_SUITE_P(StartTimes, FinalSceneRun, ::testing::Values(12 * 3600.0, 86400.0 - 5.0),
+                         [](const auto& p) { return "At" + std::to_string(static_cast<long>(p.param)) + "s"; });
 
 TEST(FinalScene, KeysTypedBeforeTheSceneAreReadOnePerPass) {
     SceneRun r;

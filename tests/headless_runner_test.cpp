@@ -1,6 +1,5 @@
 // The vantorelisas-headless program, run as a child process from the build tree.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -77,6 +76,10 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--keys", "3:\x1b"}, "'3:\\x1B'"},
         {{"--frobnicate"}, "--frobnicate"},
         {{"extra"}, "extra"},
+        {{"--", "--seed", "1"}, "--seed"},
+        {{"--s", "1"}, "--start-time"},
+        {{"--record=show.gif", "--help=now"}, "--help=now"},
+        {{"-x"}, "-x"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);

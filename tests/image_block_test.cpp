@@ -148,7 +148,8 @@ TEST_F(ImageBlockTest, PutMustLieWhollyOnScreen) {
     EXPECT_EQ(d.screen().graphicsY, 454);
     const auto before = d.screen().pixels;
     const std::pair<float, float> outside[] = {{619, 454}, {618, 455}, {-1, 0}, {0, -1}, {-0.6f, 0}, {900, 900}};
-    for (auto [x, y] : outside) {
+    for (const auto& corner : outside) {
+        const float x = corner.first, y = corner.second;  // clang 14 cannot capture a structured binding
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         expectFatal([&] { d.putBlock(x, y, block, PutAction::Xor); }, kIllegalFunctionCall);
         EXPECT_EQ(d.screen().pixels, before) << "never drawn partly";

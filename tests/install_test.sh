@@ -8,22 +8,44 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install test: $*" >&2; exit 1; }
+desktop=$prefix/share/applications/vantorelisas.desktop
 want=(bin/vantorelisas-headless share/applications/vantorelisas.desktop
       share/icons/hicolor/256x256/apps/vantorelisas.png
-      share/man/man6/vantorelisas.6 share/man/man6/vantorelisas-headless.6)
+      share/man/man6/vantorelisas.6 share/man/man6/vantorelisas-headless.6
+      share/doc/vantorelisas/LICENSE share/doc/vantorelisas/font-origin.md)
 [ "$window" = ON ] && want+=(bin/vantorelisas)
 for f in "${want[@]}"; do [ -f "$prefix/$f" ] || fail "missing $f"; done
-[ -x "$prefix/bin/vantorelisas-headless" ] || fail "vantorelisas-headless is not executable"
-"$prefix/bin/vantorelisas-headless" --version | grep -Eq '^vantorelisas-headless [0-9]+\.[0-9]+' ||
-    fail "the installed headless runner does not print its version"
+for tool in vantorelisas-sweep ellipse-rounding-check; do
+    [ ! -e "$prefix/bin/$tool" ] || fail "$tool, a developer's tool, is installed"
+done
+
+programs=(vantorelisas-headless)
+[ "$window" = ON ] && programs+=(vantorelisas)
+for p in "${programs[@]}"; do
+    [ -x "$prefix/bin/$p" ] || fail "$p is not executable"
+    "$prefix/bin/$p" --version | grep -Eq "^$p [0-9]+\.[0-9]+" || fail "the installed $p does not print its version"
+done
+
+# The desktop entry as desktop environments read it, starting a program that is installed.
+out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop entry: $out"
+[ -z "$out" ] || fail "desktop entry: $out"
+exec_line=$(grep '^Exec=' "$desktop")
 if [ "$window" = ON ]; then
-    "$prefix/bin/vantorelisas" --version | grep -Eq '^vantorelisas [0-9]+\.[0-9]+' ||
-        fail "the installed show does not print its version"
+    [ -x "$prefix/bin/${exec_line#Exec=}" ] || fail "desktop entry: $exec_line is not an installed program"
 fi
-grep -q '^Exec=vantorelisas$' "$prefix/share/applications/vantorelisas.desktop" || fail "desktop entry: Exec"
-grep -q '^Icon=vantorelisas$' "$prefix/share/applications/vantorelisas.desktop" || fail "desktop entry: Icon"
+icon=$(grep '^Icon=' "$desktop")
+[ -f "$prefix/share/icons/hicolor/256x256/apps/${icon#Icon=}.png" ] || fail "desktop entry: no icon for $icon"
 head -c 8 "$prefix/share/icons/hicolor/256x256/apps/vantorelisas.png" | od -An -tx1 | grep -q '89 50 4e 47' ||
     fail "the icon is not a PNG"
-grep -q '^\.TH VANTORELISAS 6' "$prefix/share/man/man6/vantorelisas.6" || fail "man page header"
-! grep -q '@PROJECT_VERSION@' "$prefix"/share/man/man6/*.6 || fail "man page version not filled in"
+
+# Each manual page as man shows it: no complaint from groff, every section there.
+for page in "$prefix"/share/man/man6/*.6; do
+    text=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$prefix/man-errors") || fail "man cannot show $page"
+    [ ! -s "$prefix/man-errors" ] || fail "$(basename "$page"): $(cat "$prefix/man-errors")"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+        grep -qx "$section" <<<"$text" || fail "$(basename "$page") has no $section section"
+    done
+    ! grep -q '@[A-Z_]*@' "$page" || fail "$(basename "$page"): a value was not filled in"
+    grep -q "Vantorelisas [0-9]" <<<"$text" || fail "$(basename "$page"): no version"
+done
 echo "installed tree complete"

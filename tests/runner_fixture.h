@@ -9,30 +9,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
-
-extern char** environ;
 
 namespace vt::testing {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;  // the exit status, -1 when ended by a signal
-    int signal = 0;   // the signal that ended it
-    std::string out, err;
-};
-
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using Result = ProgramResult;
+constexpr auto readFile = readWholeFile;
 
 inline fs::path toolPath() {
     // The test binary is in build/<dir>/tests, the program in build/<dir>.

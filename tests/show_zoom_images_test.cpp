@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/png_writer.h"
@@ -50,7 +53,13 @@ TEST_P(ZoomSeedTest, EightSquareSizesAndTheSaucerWhateverTheSeed) {
     EXPECT_EQ(d.screen().cursorColumn, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ZoomSeedTest, ::testing::Values(0.0, 1.0, 43200.0, 86399.99));
+INSTANTIATE_TEST_SUITE_P(Seeds, ZoomSeedTest, ::testing::Values(0.0, 1.0, 43200.0, 86399.99),
+                         [](const auto& p) {
+                             char digits[32];
+                             std::string n(digits, std::to_chars(digits, digits + sizeof digits, p.param).ptr);
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             return "Seed" + n;
+                         });
 
 // Pixel (x, y) of a test pattern: no two neighbours alike.
 int pattern(int x, int y) { return (x * 7 + y * 3) % 16; }
@@ -112,6 +121,10 @@ TEST_F(ZoomTest, SuccessiveShrinksTakeTheirStepsAndEdges) {
 struct SmoothCase {
     int centre, right, below, sum, want;
 };
+
+void PrintTo(const SmoothCase& c, std::ostream* os) {
+    *os << "centre " << c.centre << ", right " << c.right << ", below " << c.below << ": " << c.want;
+}
 
 class SmoothTest : public ZoomTest, public ::testing::WithParamInterface<SmoothCase> {};
 

@@ -95,6 +95,10 @@ struct BannerCase {
     int netRight;  // places the banner has moved right in all
 };
 
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << "tick " << c.tick << ": step " << c.step << ", direction " << c.dir << ", " << c.netRight << " right";
+}
+
 class TitleBannerTest : public TitleTest, public ::testing::WithParamInterface<BannerCase> {};
 
 // 25 steps right, then 26 left, then the counter restarts at 1 (not 0).

@@ -419,6 +419,7 @@ struct NoDisplayCase {
     const char* name;
     const char* program;
     std::map<std::string, std::string> env;
+    std::vector<std::string> said;  // each is in the line
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
@@ -438,16 +439,21 @@ TEST_P(NoDisplay, OneLineSayingWhyAndStatusOne) {
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
     const std::string& err = p.errors();
-    EXPECT_NE(err.find("cannot open a window"), std::string::npos) << err;
+    for (const auto& text : c.said) EXPECT_NE(err.find(text), std::string::npos) << text << " in: " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, NoDisplay,
-    ::testing::Values(NoDisplayCase{"ShowWithoutDisplay", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", ""}}},
-                      NoDisplayCase{"ShowOnTheDummyDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "dummy"}}},
-                      NoDisplayCase{"ShowOnTheOffscreenDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "offscreen"}}},
-                      NoDisplayCase{"ProbeWithoutDisplay", VT_WINDOW_PROBE, {{"SDL_VIDEODRIVER", ""}}}),
+    ::testing::Values(NoDisplayCase{"ShowWithoutDisplay", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", ""}},
+                                    {"vantorelisas: no display found (DISPLAY and WAYLAND_DISPLAY are unset); use "
+                                     "vantorelisas-headless to play the show without a window\n"}},
+                      NoDisplayCase{"ShowOnTheDummyDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "dummy"}},
+                                    {"cannot open a window", "dummy"}},
+                      NoDisplayCase{"ShowOnTheOffscreenDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "offscreen"}},
+                                    {"cannot open a window", "offscreen"}},
+                      NoDisplayCase{"ProbeWithoutDisplay", VT_WINDOW_PROBE, {{"SDL_VIDEODRIVER", ""}},
+                                    {"cannot open a window"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- the show itself ---------------------------------------------------------

@@ -3,7 +3,7 @@
 // the position of every angle with four decimals on every radius up to
 // --radii (300 by default). Prints what it checked and every mismatch;
 // exit status 1 if there was one, 2 for a bad argument.
-// Usage: ellipse-rounding-check [--radii N] [--jobs N]
+// A developer's tool, built with the rest and never installed.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "device/ellipse_geometry.h"
 #include "tools/ellipse_rounding/reference.h"
 
@@ -21,16 +22,11 @@ namespace {
 
 constexpr int kAngles = 62832;  // 0.0000 .. 6.2831
 
-long parseCount(int argc, char** argv, int& i, long low, long high) {
-    const std::string name = argv[i];
-    char* end = nullptr;
-    const long v = i + 1 < argc ? std::strtol(argv[++i], &end, 10) : -1;
-    if (!end || *end || v < low || v > high) {
-        std::fprintf(stderr, "ellipse-rounding-check: %s needs a number from %ld to %ld\n", name.c_str(), low, high);
-        std::exit(2);
-    }
-    return v;
-}
+const vt::cli::Program kProgram{
+    "ellipse-rounding-check", "[options]",
+    "Checks every whole number drawEllipse derives against its exact value.",
+    "Prints what it checked and every mismatch.\n"
+    "Exit status: 0 no mismatch, 1 a mismatch, 2 bad argument.\n"};
 
 struct PositionTally {
     long pairs = 0, mismatches = 0, undecided = 0;
@@ -41,17 +37,13 @@ struct PositionTally {
 
 int main(int argc, char** argv) {
     long radii = 300, jobs = 4;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--radii") {
-            radii = parseCount(argc, argv, i, 1, 32767);
-        } else if (a == "--jobs") {
-            jobs = parseCount(argc, argv, i, 1, 64);
-        } else {
-            std::fprintf(stderr, "usage: ellipse-rounding-check [--radii N] [--jobs N]\n");
-            return 2;
-        }
-    }
+    const std::vector<vt::cli::Option> options = {
+        {"radii", 0, "N", "check angle positions on every radius up to N (default 300)",
+         [&](std::string_view v) { radii = vt::cli::wholeNumber("radii", v, 1, 32767); }},
+        {"jobs", 0, "N", "threads to check with (default 4)",
+         [&](std::string_view v) { jobs = vt::cli::wholeNumber("jobs", v, 1, 64); }},
+    };
+    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     const auto started = std::chrono::steady_clock::now();
     long failures = 0;
 

@@ -1,7 +1,8 @@
-// Parsing the command line of vantorelisas-headless. Every error is one line
-// that names the argument at fault.
+// The command line of vantorelisas-headless. Every error is one line that
+// names the argument at fault.
 #include "tools/headless/options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,34 +12,8 @@
 
 namespace vt::headless {
 
-const char* const kUsage =
-    "usage: vantorelisas-headless [options]\n"
-    "Runs the show on a virtual clock with scripted keys, without a window.\n"
-    "\n"
-    "  --seed VALUE          seed the random generator with VALUE (a number)\n"
-    "                        instead of the clock's reading\n"
-    "  --start-time HH:MM:SS local time of day at the start (default 12:00:00)\n"
-    "  --keys \"T:KEY ...\"    press KEY T virtual seconds after the start; KEY is a\n"
-    "                        printable character or one of Escape Enter Space\n"
-    "                        Backspace Tab Up Down Left Right Home End PageUp\n"
-    "                        PageDown Insert Delete F1..F12 (may be repeated)\n"
-    "  --shot T:FILE.png     write the screen as the viewer sees it at the first\n"
-    "                        moment at or after virtual time T (may be repeated)\n"
-    "  --until T             stop at virtual time T (exit status 0)\n"
-    "  --dump-pictures DIR   right after the preparation, write every prepared\n"
-    "                        picture to DIR: its block bytes as stored\n"
-    "                        (zoomImage1..8.bin, saucerImage.bin,\n"
-    "                        spriteFrame1..5.bin), a PNG of each in the default\n"
-    "                        palette, and screen.png (default palette)\n"
-    "  --record FILE         record the run; the name's ending says how: .gif an\n"
-    "                        animated GIF, .mp4 H.264 video, .webm VP9 video\n"
-    "  --fps N               frames per virtual second of the recording, 1..100\n"
-    "                        (default 25 for a GIF, 60 for a video)\n"
-    "  --record-scale S      each show pixel as S x S pixels of a video, 1..3\n"
-    "                        (default 2, which keeps every colour exact)\n"
-    "  --help                show this text\n"
-    "  --version             show the version\n"
-    "\n"
+const cli::Program kProgram{
+    "vantorelisas-headless", "[options]", "Runs the show on a virtual clock with scripted keys, without a window.",
     "Times T are virtual seconds, at most 86400 (24 hours). The phases entered\n"
     "are traced on stderr with their virtual time. Without --until the run ends\n"
     "when the show waits for a key the script never sends, or has gone on\n"
@@ -51,7 +26,7 @@ const char* const kUsage =
     "or socket is refused before the show starts, as are two outputs naming\n"
     "one file and a name too long for its folder.\n"
     "Exit status: 0 done, 1 fatal error or unwritable output (a missing or\n"
-    "read-only folder, a full disk), 2 bad argument or refused output path.\n";
+    "read-only folder, a full disk), 2 bad argument or refused output path.\n"};
 
 namespace {
 
@@ -63,6 +38,14 @@ std::optional<double> parseNumber(std::string_view text) {
     auto [ptr, ec] = std::from_chars(text.data(), end, v);
     if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
     return v;
+}
+
+// The value as `parse` reads it, or a UsageError naming the option and what it expects.
+template <class Parse>
+auto parsedValue(const char* option, std::string_view v, Parse parse, const char* expected) {
+    const auto value = parse(v);
+    if (!value) throw cli::UsageError(std::string("bad --") + option + " value " + quoted(v) + ": expected " + expected);
+    return *value;
 }
 
 }  // namespace
@@ -116,94 +99,68 @@ std::optional<KeyText> parseKeyName(std::string_view name) {
     return std::nullopt;
 }
 
-RunnerOptions parseOptions(const std::vector<std::string_view>& args) {
-    RunnerOptions o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::string_view value;
-        bool hasValue = false;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            hasValue = true;
-        }
-        const auto needValue = [&]() -> std::string_view {
-            if (hasValue) return value;
-            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a value (see --help)");
-            return args[++i];
-        };
-
-        if (arg == "--help" && !hasValue) {
-            o.help = true;
-        } else if (arg == "--version" && !hasValue) {
-            o.version = true;
-        } else if (arg == "--record") {
-            const auto v = needValue();
-            if (v.empty()) throw UsageError("bad --record value: expected a file name");
-            o.recordFile = std::filesystem::path(std::string(v));
-        } else if (arg == "--fps") {
-            const auto v = needValue();
-            int fps = 0;
-            auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), fps);
-            if (ec != std::errc() || ptr != v.data() + v.size() || fps < 1 || fps > 100) {
-                throw UsageError("bad --fps value " + quoted(v) + ": expected a whole number 1..100");
-            }
-            o.framesPerSecond = fps;
-        } else if (arg == "--record-scale") {
-            const auto v = needValue();
-            if (v.size() != 1 || v[0] < '1' || v[0] > '3') {
-                throw UsageError("bad --record-scale value " + quoted(v) + ": expected 1, 2 or 3");
-            }
-            o.recordScale = v[0] - '0';
-        } else if (arg == "--seed") {
-            const auto v = needValue();
-            const auto seed = parseNumber(v);
-            if (!seed) throw UsageError("bad --seed value " + quoted(v) + ": expected a number");
-            o.seed = *seed;
-        } else if (arg == "--start-time") {
-            const auto v = needValue();
-            const auto t = parseClockTime(v);
-            if (!t) throw UsageError("bad --start-time value " + quoted(v) + ": expected HH:MM:SS");
-            o.startSecondsSinceMidnight = *t;
-        } else if (arg == "--keys") {
-            const auto v = needValue();
-            std::size_t pos = 0;
-            while (pos < v.size()) {
-                const auto start = v.find_first_not_of(" \t", pos);
-                if (start == std::string_view::npos) break;
-                const auto stop = std::min(v.find_first_of(" \t", start), v.size());
-                const auto token = v.substr(start, stop - start);
-                pos = stop;
-                const auto colon = token.find(':');
-                const auto when = colon == std::string_view::npos ? std::nullopt : parseSeconds(token.substr(0, colon));
-                if (!when) throw UsageError("bad --keys entry " + quoted(token) + ": expected T:KEY with T in seconds");
-                const auto key = parseKeyName(token.substr(colon + 1));
-                if (!key) throw UsageError("bad --keys entry " + quoted(token) + ": unknown key (see --help)");
-                o.keys.push_back({*when, *key});
-            }
-        } else if (arg == "--shot") {
-            const auto v = needValue();
-            const auto colon = v.find(':');
-            const auto when = colon == std::string_view::npos ? std::nullopt : parseSeconds(v.substr(0, colon));
-            if (!when || colon + 1 >= v.size()) {
-                throw UsageError("bad --shot value " + quoted(v) + ": expected T:FILE.png with T in seconds");
-            }
-            o.shots.push_back({*when, std::filesystem::path(std::string(v.substr(colon + 1))),
-                               std::string(v.substr(0, colon))});
-        } else if (arg == "--until") {
-            const auto v = needValue();
-            const auto t = parseSeconds(v);
-            if (!t) throw UsageError("bad --until value " + quoted(v) + ": expected seconds");
-            o.untilNanos = *t;
-        } else if (arg == "--dump-pictures") {
-            const auto v = needValue();
-            if (v.empty()) throw UsageError("bad --dump-pictures value: expected a directory");
-            o.dumpDir = std::filesystem::path(std::string(v));
-        } else {
-            throw UsageError("unknown argument " + quoted(args[i]) + " (see --help)");
-        }
-    }
-    return o;
+std::vector<cli::Option> optionTable(RunnerOptions& o) {
+    using cli::UsageError;
+    return {
+        {"seed", 0, "VALUE", "seed the random generator with VALUE (a number) instead of the clock's reading",
+         [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseNumber, "a number"); }},
+        {"start-time", 0, "HH:MM:SS", "local time of day at the start (default 12:00:00)",
+         [&o](std::string_view v) {
+             o.startSecondsSinceMidnight = parsedValue("start-time", v, parseClockTime, "HH:MM:SS");
+         }},
+        {"keys", 0, "\"T:KEY ...\"",
+         "press KEY T virtual seconds after the start; KEY is a printable character or one of Escape Enter "
+         "Space Backspace Tab Up Down Left Right Home End PageUp PageDown Insert Delete F1..F12 (may be repeated)",
+         [&o](std::string_view v) {
+             std::size_t pos = 0;
+             while (pos < v.size()) {
+                 const auto start = v.find_first_not_of(" \t", pos);
+                 if (start == std::string_view::npos) break;
+                 const auto stop = std::min(v.find_first_of(" \t", start), v.size());
+                 const auto token = v.substr(start, stop - start);
+                 pos = stop;
+                 const auto colon = token.find(':');
+                 const auto when =
+                     colon == std::string_view::npos ? std::nullopt : parseSeconds(token.substr(0, colon));
+                 if (!when) throw UsageError("bad --keys entry " + quoted(token) + ": expected T:KEY with T in seconds");
+                 const auto key = parseKeyName(token.substr(colon + 1));
+                 if (!key) throw UsageError("bad --keys entry " + quoted(token) + ": unknown key (see --help)");
+                 o.keys.push_back({*when, *key});
+             }
+         }},
+        {"shot", 0, "T:FILE.png",
+         "write the screen as the viewer sees it at the first moment at or after virtual time T (may be repeated)",
+         [&o](std::string_view v) {
+             const auto colon = v.find(':');
+             const auto when = colon == std::string_view::npos ? std::nullopt : parseSeconds(v.substr(0, colon));
+             if (!when || colon + 1 >= v.size()) {
+                 throw UsageError("bad --shot value " + quoted(v) + ": expected T:FILE.png with T in seconds");
+             }
+             o.shots.push_back({*when, std::filesystem::path(std::string(v.substr(colon + 1))),
+                                std::string(v.substr(0, colon))});
+         }},
+        {"until", 0, "T", "stop at virtual time T (exit status 0)",
+         [&o](std::string_view v) { o.untilNanos = parsedValue("until", v, parseSeconds, "seconds"); }},
+        {"dump-pictures", 0, "DIR",
+         "right after the preparation, write every prepared picture to DIR: its block bytes as stored "
+         "(zoomImage1..8.bin, saucerImage.bin, spriteFrame1..5.bin), a PNG of each in the default palette, "
+         "and screen.png (default palette)",
+         [&o](std::string_view v) {
+             if (v.empty()) throw UsageError("bad --dump-pictures value: expected a directory");
+             o.dumpDir = std::filesystem::path(std::string(v));
+         }},
+        {"record", 0, "FILE",
+         "record the run; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, .webm a VP9 video",
+         [&o](std::string_view v) {
+             if (v.empty()) throw UsageError("bad --record value: expected a file name");
+             o.recordFile = std::filesystem::path(std::string(v));
+         }},
+        {"fps", 0, "N", "frames per virtual second of the recording, 1..100 (default 25 for a GIF, 60 for a video)",
+         [&o](std::string_view v) { o.framesPerSecond = static_cast<int>(cli::wholeNumber("fps", v, 1, 100)); }},
+        {"record-scale", 0, "S",
+         "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
+         [&o](std::string_view v) { o.recordScale = static_cast<int>(cli::wholeNumber("record-scale", v, 1, 3)); }},
+    };
 }
 
 }  // namespace vt::headless

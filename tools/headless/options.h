@@ -3,20 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "platform/headless.h"
 
 namespace vt::headless {
-
-// A bad command line; what() is one line naming the argument.
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
-};
 
 struct ShotRequest {
     std::int64_t atNanos = 0;  // virtual time after the start
@@ -34,11 +28,11 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> recordFile;  // GIF or video of the run, by its extension
     std::optional<int> framesPerSecond;               // the format's own when not given
     int recordScale = 2;
-    bool help = false;
-    bool version = false;
 };
 
-RunnerOptions parseOptions(const std::vector<std::string_view>& args);
+extern const cli::Program kProgram;
+// The command line's options, each writing what it is given into `o`.
+std::vector<cli::Option> optionTable(RunnerOptions& o);
 
 // Virtual seconds ("12", "2.5") to nanoseconds; nothing if not a time >= 0.
 std::optional<std::int64_t> parseSeconds(std::string_view text);
@@ -46,7 +40,5 @@ std::optional<std::int64_t> parseSeconds(std::string_view text);
 std::optional<double> parseClockTime(std::string_view text);
 // A key name or a printable character to the key's text (one byte, or 0 and a scan code).
 std::optional<KeyText> parseKeyName(std::string_view name);
-
-extern const char* const kUsage;
 
 }  // namespace vt::headless

@@ -17,7 +17,7 @@ std::string seconds(std::int64_t nanos) {
 
 void check(std::int64_t nanos, const std::string& what) {
     if (nanos <= kLongestRunNanos) return;
-    throw UsageError("bad " + what + ": more than 24 hours (" + seconds(kLongestRunNanos) + " s) of show time");
+    throw cli::UsageError("bad " + what + ": more than 24 hours (" + seconds(kLongestRunNanos) + " s) of show time");
 }
 
 }  // namespace

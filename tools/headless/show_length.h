@@ -10,7 +10,7 @@ namespace vt::headless {
 // minutes of real time, and more is a slip of the finger.
 inline constexpr std::int64_t kLongestRunNanos = 24 * 3600 * kNanosPerSecond;
 
-// Throws UsageError naming the first --until, --keys or --shot time past
+// Throws cli::UsageError naming the first --until, --keys or --shot time past
 // kLongestRunNanos.
 void checkShowLength(const RunnerOptions& options);
 
