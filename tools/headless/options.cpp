@@ -24,7 +24,13 @@ const cli::Program kProgram{
     "link is followed (the file it leads to is written, the link kept), unless\n"
     "it is another user's in a folder like /tmp; a folder, device, named pipe\n"
     "or socket is refused before the show starts, as are two outputs naming\n"
-    "one file and a name too long for its folder.\n"
+    "one file and a name too long for its folder. A recording whose name asks\n"
+    "for no kind of recording, or one the installed FFmpeg libraries cannot\n"
+    "make, is refused too.\n"
+    "\n"
+    "SIGINT or SIGTERM stops the show where it is: the recording is finished up\n"
+    "to that moment and put in place, as at --until, and the program then ends\n"
+    "by the signal. SIGKILL leaves only the hidden temporary file.\n"
     "Exit status: 0 done, 1 fatal error or unwritable output (a missing or\n"
     "read-only folder, a full disk), 2 bad argument or refused output path.\n"};
 
