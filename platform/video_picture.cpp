@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 namespace vt {
 
@@ -26,45 +26,56 @@ std::array<YCbCr, 16> videoColours(const Palette& palette) {
 
 namespace {
 
-// The scale as a constant, so that widening a line divides by one.
+// The scale as a constant, so that its divisions are shifts and multiplies.
 template <int scale>
 void fillScaled(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette, const YuvPlanes& out) {
-    const std::array<YCbCr, 16> colours = videoColours(palette);
-    constexpr std::size_t width = static_cast<std::size_t>(kScreenWidth * scale);
-    constexpr int height = kScreenHeight * scale;
-    // One show line widened to the picture's width, in each of the three planes.
-    struct Line {
-        int row = -1;
-        std::vector<std::uint8_t> y, cb, cr;
-    };
-    Line lines[2];
-    for (Line& l : lines) l.y.resize(width), l.cb.resize(width), l.cr.resize(width);
-    const auto widened = [&](int pictureRow, Line& l) -> const Line& {
-        const int row = pictureRow / scale;
-        if (l.row == row) return l;
-        l.row = row;
-        const std::uint8_t* src = &pixels[static_cast<std::size_t>(row * kScreenWidth)];
-        for (std::size_t x = 0; x < width; ++x) {
-            const YCbCr& c = colours[src[x / scale] & 15];
-            l.y[x] = c.y;
-            l.cb[x] = c.cb;
-            l.cr[x] = c.cr;
-        }
-        return l;
-    };
+    const std::array<YCbCr, 16> table = videoColours(palette);
+    // Nothing written aliases what is read: byte stores would otherwise make
+    // the compiler read every colour and pixel again after each one.
+    const YCbCr* __restrict colours = table.data();
+    const std::uint8_t* __restrict show = pixels.data();
+    constexpr int width = kScreenWidth * scale, height = kScreenHeight * scale;
 
-    for (int y = 0; y < height; y += 2) {
-        const Line& top = widened(y, lines[0]);
-        const Line& bottom = (y + 1) / scale == top.row ? top : widened(y + 1, lines[1]);
-        std::copy(top.y.begin(), top.y.end(), out.y + y * out.yStride);
-        std::copy(bottom.y.begin(), bottom.y.end(), out.y + (y + 1) * out.yStride);
-        // A chroma sample is the rounded mean of its four pixels: at scale 2,
-        // exactly the colour of the one show pixel they all show.
-        std::uint8_t* cb = out.cb + (y / 2) * out.cbStride;
-        std::uint8_t* cr = out.cr + (y / 2) * out.crStride;
-        for (std::size_t x = 0; x < width; x += 2) {
-            cb[x / 2] = static_cast<std::uint8_t>((top.cb[x] + top.cb[x + 1] + bottom.cb[x] + bottom.cb[x + 1] + 2) / 4);
-            cr[x / 2] = static_cast<std::uint8_t>((top.cr[x] + top.cr[x + 1] + bottom.cr[x] + bottom.cr[x + 1] + 2) / 4);
+    // Luma: each show line widened once, then repeated. A show pixel's
+    // luma block row is one table entry, stored whole.
+    std::array<std::uint32_t, 16> lumaRows{};
+    for (std::size_t i = 0; i < lumaRows.size(); ++i) lumaRows[i] = table[i].y * 0x01010101u;
+    const std::uint32_t* __restrict lumaRow = lumaRows.data();
+    std::array<std::uint8_t, width + 4> widened{};
+    for (int row = 0; row < kScreenHeight; ++row) {
+        const std::uint8_t* src = show + row * kScreenWidth;
+        std::uint8_t* __restrict dst = widened.data();
+        for (int x = 0; x < kScreenWidth; ++x) std::memcpy(dst + x * scale, lumaRow + (src[x] & 15), 4);
+        for (int i = 0; i < scale; ++i) std::memcpy(out.y + (row * scale + i) * out.yStride, widened.data(), width);
+    }
+    // Chroma: each sample the rounded mean of the four picture pixels it
+    // covers. At scale 2 they are all one show pixel, whose colour it keeps.
+    if constexpr (scale == 2) {
+        for (int row = 0; row < kScreenHeight; ++row) {
+            const std::uint8_t* src = show + row * kScreenWidth;
+            std::uint8_t* __restrict cb = out.cb + row * out.cbStride;
+            std::uint8_t* __restrict cr = out.cr + row * out.crStride;
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const YCbCr& c = colours[src[x] & 15];
+                cb[x] = c.cb;
+                cr[x] = c.cr;
+            }
+        }
+        return;
+    }
+    for (int cy = 0; cy < height / 2; ++cy) {
+        const std::uint8_t* top = show + (2 * cy / scale) * kScreenWidth;
+        const std::uint8_t* bottom = show + ((2 * cy + 1) / scale) * kScreenWidth;
+        std::uint8_t* __restrict cb = out.cb + cy * out.cbStride;
+        std::uint8_t* __restrict cr = out.cr + cy * out.crStride;
+        for (int cx = 0; cx < width / 2; ++cx) {
+            const int left = 2 * cx / scale, right = (2 * cx + 1) / scale;
+            const YCbCr& a = colours[top[left] & 15];
+            const YCbCr& b = colours[top[right] & 15];
+            const YCbCr& c = colours[bottom[left] & 15];
+            const YCbCr& d = colours[bottom[right] & 15];
+            cb[cx] = static_cast<std::uint8_t>((a.cb + b.cb + c.cb + d.cb + 2) / 4);
+            cr[cx] = static_cast<std::uint8_t>((a.cr + b.cr + c.cr + d.cr + 2) / 4);
         }
     }
 }

@@ -4,7 +4,6 @@
 // has them.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/png_rgb.h"
 #include "tests/posted_body.h"
 #include "tests/runner_fixture.h"
 #include "tests/temp_folder.h"
@@ -106,16 +106,6 @@ std::vector<Played> parse(const std::string& body) {
     return out;
 }
 
-std::vector<unsigned char> pngRgb(const std::string& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    return rgb;
-}
-
 // Pixels of the canvas more than 3 levels off the shot (drawn at scale 2).
 long pixelsOff(const std::string& rgba, const std::vector<unsigned char>& shot, int& worst) {
     long off = 0;
@@ -193,8 +183,8 @@ TEST_F(BrowserTest, ChromiumPlaysTheRecordingsInTheShowsColours) {
                                        "1.75:credits.png", "--shot", "3.47:pause.png", "--record", f});
         ASSERT_EQ(r.status, 0) << r.err;
     }
-    const std::vector<std::vector<unsigned char>> shots = {pngRgb(readFile(dir / "credits.png")),
-                                                           pngRgb(readFile(dir / "pause.png"))};
+    const std::vector<std::vector<unsigned char>> shots = {testing::decodeRgb(readFile(dir / "credits.png")),
+                                                           testing::decodeRgb(readFile(dir / "pause.png"))};
     for (const auto& s : shots) ASSERT_EQ(s.size(), 640u * 480u * 3u);
 
     const auto body = play("show.webm,show.mp4", "1.7583,3.4750");

@@ -1,7 +1,6 @@
 // Recordings made by the vantorelisas-headless program: videos of a scripted
 // show decoded again, and runs ended by a signal.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -15,6 +14,7 @@
 
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
+#include "tests/png_rgb.h"
 #include "tests/private_mounts.h"
 #include "tests/runner_fixture.h"
 
@@ -32,17 +32,6 @@ int framesRecorded(const std::string& trace) {
     std::smatch m;
     if (!std::regex_search(trace, m, std::regex("recorded ([0-9]+) frames to"))) return -1;
     return std::stoi(m[1]);
-}
-
-// A PNG as 8-bit RGB.
-std::vector<unsigned char> pngRgb(const std::string& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    return rgb;
 }
 
 // A shot as a video frame at `scale` should show it, and which of its pixels
@@ -117,7 +106,7 @@ TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
         ASSERT_EQ(r.status, 0) << c.file << "\n" << r.err;
         const int frames = static_cast<int>(std::ceil(kUntil * c.fps - 1e-9));
         EXPECT_EQ(framesRecorded(r.err), frames) << r.err;
-        const auto shot = pngRgb(readFile(dir / "credits.png"));
+        const auto shot = testing::decodeRgb(readFile(dir / "credits.png"));
         ASSERT_EQ(shot.size(), 640u * 480u * 3u);
 
         DecodedVideo video((dir / c.file).string());
@@ -161,7 +150,7 @@ TEST_F(RecordingTest, TheClosingLineIsHeldForItsThreeSeconds) {
     ASSERT_GT(end - closing, 3.0) << r.err;
     const int frames = static_cast<int>(std::ceil(end * kFps));
     EXPECT_EQ(framesRecorded(r.err), frames);
-    const auto shot = pngRgb(readFile(dir / "closing.png"));
+    const auto shot = testing::decodeRgb(readFile(dir / "closing.png"));
     ASSERT_EQ(shot.size(), 640u * 480u * 3u);
     const Expected expected = expectedFrom(shot, 2);
     DecodedVideo video((dir / "show.webm").string());

@@ -22,6 +22,7 @@
 #include "device/screen.h"
 #include "show/credits.h"
 #include "tests/disk_listing.h"
+#include "tests/png_rgb.h"
 #include "tests/private_mounts.h"
 #include "tests/runner_fixture.h"
 #include "tests/special_files.h"
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::countLines;
+using testing::decodeRgb;
 using testing::messages;
 using testing::readFile;
 using testing::Result;
@@ -155,19 +157,6 @@ TEST_F(RunnerTest, TheSameArgumentsGiveTheSameFiles) {
     other[1] = "43";
     ASSERT_EQ(run(other).status, 0);
     EXPECT_FALSE(readFile(dir / "pics1" / "zoomImage1.bin") == readFile(dir / "pics" / "zoomImage1.bin"));
-}
-
-// Reads a PNG as 8-bit RGB through libpng.
-std::vector<unsigned char> decodeRgb(const std::string& bytes, int& w, int& h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return rgb;
 }
 
 TEST_F(RunnerTest, DumpsEveryPreparedBlockAsStoredWithItsPicture) {

@@ -18,6 +18,7 @@
 #include "show/show.h"
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
+#include "tests/full_disk.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
@@ -53,14 +54,22 @@ struct Difference {
     int x = 0, y = 0;
 };
 Difference difference(const DecodedFrame& f, const Picture& p, int scale) {
+    // Plain arithmetic on raw pointers: this runs over every pixel of every
+    // frame, unoptimised in the sanitizer build.
+    std::uint8_t rgb[16][3];
+    for (std::size_t i = 0; i < 16; ++i) {
+        rgb[i][0] = to8Bit(p.palette[i].r);
+        rgb[i][1] = to8Bit(p.palette[i].g);
+        rgb[i][2] = to8Bit(p.palette[i].b);
+    }
     Difference d;
+    const std::uint8_t* got = f.rgb.data();
     for (int y = 0; y < f.height; ++y) {
-        for (int x = 0; x < f.width; ++x) {
-            const Rgb6 c = p.palette[p.pixels[static_cast<std::size_t>((y / scale) * kScreenWidth + x / scale)] & 15];
-            const std::uint8_t want[3] = {to8Bit(c.r), to8Bit(c.g), to8Bit(c.b)};
-            const std::uint8_t* got = f.at(x, y);
-            for (int ch = 0; ch < 3; ++ch) {
-                const int e = std::abs(got[ch] - want[ch]);
+        const std::uint8_t* row = p.pixels.data() + (y / scale) * kScreenWidth;
+        for (int x = 0; x < f.width; ++x, got += 3) {
+            const std::uint8_t* want = rgb[row[x / scale] & 15];
+            for (int c = 0; c < 3; ++c) {
+                const int e = got[c] > want[c] ? got[c] - want[c] : want[c] - got[c];
                 if (e > d.most) d = {e, x, y};
             }
         }
@@ -175,8 +184,8 @@ std::int64_t runShow(double seed, const std::string& keys, std::int64_t untilNan
 // A short scripted show: the title's busy waits, the credits page held for
 // half a second, the tunnel's frames, the zoom, the pause and the flight.
 TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
-    const char* keys = "1.5:? 2:x 3:a";
-    const std::int64_t until = 4000 * kMs;
+    const char* keys = "0.5:? 1:x 1.5:a";
+    const std::int64_t until = 2500 * kMs;
     constexpr int kFps = 60;
     const fs::path path = file("show");
     // The first run records, and notes when each picture came.
@@ -201,16 +210,19 @@ TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
     // The same show again, each picture compared with the frames that show it.
     DecodedVideo video(path.string());
     ASSERT_TRUE(video.ok()) << video.error;
-    DecodedFrame f;
+    DecodedFrame f, before;
     std::size_t picture = 0;
     int k = 0, worst = 0;
     runShow(1, keys, until, [&](const Screen& s, std::int64_t) {
-        for (; k < frames && last[static_cast<std::size_t>(k)] == picture; ++k) {
+        for (bool first = true; k < frames && last[static_cast<std::size_t>(k)] == picture; ++k, first = false) {
             ASSERT_TRUE(video.next(f)) << "frame " << k << " of " << frames << " is missing";
             EXPECT_NEAR(f.seconds, static_cast<double>(k) / kFps, 0.0005) << "frame " << k;
+            // A held picture decoded the same as its first frame is as near as that one.
+            if (!first && f.rgb == before.rgb) continue;
             const Difference d = difference(f, pictureOf(s), 2);
             worst = std::max(worst, d.most);
             EXPECT_LE(d.most, kMostError) << "frame " << k << " at " << d.x << ", " << d.y;
+            std::swap(before, f);
         }
         ++picture;
     });
@@ -223,11 +235,7 @@ TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
 // the file and the reason, and nothing left.
 TEST_P(VideoRecorderTest, AFullDiskIsReportedWithTheFileAndTheReason) {
     const fs::path path = file("full");
-    FileSystemCalls full = systemFileCalls();
-    full.write = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
+    const FileSystemCalls full = testing::fullDiskCalls();
     std::string message;
     try {
         auto rec = openRecorder(checkOutputPath(path), {60, 1}, full);

@@ -5,27 +5,19 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/end_signal_set.h"
+
 namespace vt::headless {
 
-namespace {
-sigset_t endSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-}  // namespace
-
 EndSignals::EndSignals() {
-    const sigset_t set = endSignals();
+    const sigset_t set = endSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 int EndSignals::take() {
     sigset_t pending;
     if (sigpending(&pending) != 0 || (!sigismember(&pending, SIGINT) && !sigismember(&pending, SIGTERM))) return 0;
-    const sigset_t set = endSignals();
+    const sigset_t set = endSignalSet();
     const timespec now{0, 0};
     const int sig = sigtimedwait(&set, nullptr, &now);
     if (sig > 0 && received_ == 0) received_ = sig;
