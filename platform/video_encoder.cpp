@@ -136,7 +136,8 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
     e.color_primaries = AVCOL_PRI_BT709;
     e.color_trc = AVCOL_TRC_IEC61966_2_1;  // the palette's colours are sRGB
     e.colorspace = AVCOL_SPC_BT709;
-    e.thread_count = 0;  // as many as the machine has
+    // More threads hardly shorten a show's encoding, and each holds frames of its own.
+    e.thread_count = 8;
     if (container->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     for (const EncoderOption& o : optionsFor(format)) av_dict_set(&options, o.key, o.value, 0);
