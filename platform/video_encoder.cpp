@@ -94,6 +94,9 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
                           format.name);
     }
     check(avformat_alloc_output_context2(&c.format, container, nullptr, nullptr), "the container");
+    // The same show gives the same file, byte for byte: no random segment
+    // identifier, no library version.
+    c.format->flags |= AVFMT_FLAG_BITEXACT;
 
     constexpr int kBufferBytes = 1 << 16;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));

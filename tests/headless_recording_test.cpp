@@ -131,6 +131,19 @@ TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
     }
 }
 
+// As for every output, the same arguments give the same file, byte for byte.
+TEST_F(RecordingTest, TheSameArgumentsGiveTheSameVideo) {
+    for (const char* file : {"show.mp4", "show.webm"}) {
+        const std::vector<std::string> args = {"--seed", "1", "--keys", "0.5:a", "--until", "1", "--record", file};
+        ASSERT_EQ(run(args).status, 0);
+        fs::rename(dir / file, dir / (std::string("1-") + file));
+        ASSERT_EQ(run(args).status, 0);
+        const std::string first = readFile(dir / (std::string("1-") + file)), second = readFile(dir / file);
+        EXPECT_FALSE(first.empty());
+        EXPECT_TRUE(first == second) << file << " differs between two runs";
+    }
+}
+
 // The show time of the trace line that ends in `what`; -1 without one.
 double tracedAt(const std::string& trace, const std::string& what) {
     std::smatch m;
