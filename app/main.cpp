@@ -26,8 +26,12 @@ bool isSet(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vt::SdlPlatform::Options window;
     // --help and --version come with every program.
-    const std::vector<vt::cli::Option> options = {};
+    const std::vector<vt::cli::Option> options = {
+        {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
+         [&](std::string_view) { window.fullscreen = true; }},
+    };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     // Said before SDL is asked, which would only list the drivers it tried.
     // A video driver chosen by hand (kmsdrm on a console, say) is still tried.
@@ -37,7 +41,7 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-    vt::SdlPlatform platform;
+    vt::SdlPlatform platform(window);
     if (auto why = platform.start()) {
         std::fprintf(stderr, "vantorelisas: the show cannot open a window: %s\n", why->c_str());
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
-// The signals that ask a program to end: SIGINT (Ctrl+C) and SIGTERM.
+// The signals that ask a program to end: SIGINT (Ctrl+C), SIGTERM, and
+// SIGHUP (the terminal it was started from closed).
 #include <signal.h>
 
 namespace vt {
@@ -9,6 +10,7 @@ inline sigset_t endSignalSet() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     return set;
 }
 

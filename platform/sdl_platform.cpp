@@ -1,9 +1,12 @@
 #include "platform/sdl_platform.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <thread>
+
+#include <SDL_syswm.h>
 
 #include "device/fatal.h"
 #include "platform/sdl_print_screen.h"
@@ -11,8 +14,6 @@
 namespace vt {
 
 namespace {
-
-constexpr int kScale = 2;  // the window's first size, where the desktop has room
 
 // Video drivers that open no window anyone can see.
 bool isInvisibleDriver(const char* name) {
@@ -48,27 +49,21 @@ std::optional<std::string> SdlPlatform::start() {
     if (isInvisibleDriver(driver))
         return std::string("no display (SDL video driver \"") + (driver ? driver : "none") + "\")";
 
-    int w = kScreenWidth, h = kScreenHeight;
-    if (options_.windowWidth && options_.windowHeight) {
-        w = *options_.windowWidth;
-        h = *options_.windowHeight;
-    } else {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= kScale * kScreenWidth &&
-            usable.h >= kScale * kScreenHeight) {
-            w = kScale * kScreenWidth;
-            h = kScale * kScreenHeight;
-        }
-    }
-    window_ = SDL_CreateWindow("Vantorelisas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow("Vantorelisas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                               kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return std::string(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     x11_.open(window_);
     if (!presenter_.open(window_, x11_)) return std::string(SDL_GetError());
     x11_.watch(window_);  // the window as the presenter left it
+    std::optional<DesktopRect> size;
+    if (options_.windowWidth && options_.windowHeight)
+        size = DesktopRect{0, 0, *options_.windowWidth, *options_.windowHeight};
+    mode_.place(window_, x11_, size, options_.fullscreen, options_.askFrameFirst);
 
     if (!wake_.start(x11_)) return std::string("no SDL user event left");
+    // Every X event SDL reads comes to us too: the window's DestroyNotify.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     updateRefreshRate();
     return std::nullopt;
@@ -95,10 +90,11 @@ SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
             outcome.status = 1;
             outcome.fatalMessage = e.what();
         }
+        watchdog_.arm();
         showDone_.store(true);
         wake_.wake();
     });
-    signals_.start([this] { show_.requestQuit(); });
+    signals_.start([this] { requestEnd(); });
 
     KeyTranslator::Output keys;
     while (!showDone_.load()) {
@@ -107,20 +103,30 @@ SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
         while (SDL_PollEvent(&e)) handleEvent(e, keys);
         translator_.settle(keys);
         show_.deliverKeys(keys);
-        if (X11Connection::windowGone() && !show_.quitRequested()) show_.requestQuit();
+        if (x11_.windowGone() && !show_.quitRequested()) requestEnd();
         if (showDone_.load()) break;
 
         showOrHideWindow();
         const bool fresh = show_.takeFrame(front_);
         if (fresh) haveFrame_ = true;
-        if ((fresh || repaint_) && windowShown_) {
+        if ((fresh || repaint_) && windowShown_ && !x11_.windowGone()) {
             presenter_.present(haveFrame_ ? front_.get() : nullptr, fresh);
             repaint_ = false;
         }
     }
     showThread.join();
     shutDown();
+    if (x11_.displayLost()) {
+        outcome.status = 1;
+        outcome.fatalMessage = std::string(program_invocation_short_name) + ": the connection to the display was lost";
+    }
+    watchdog_.stop();
     return outcome;
+}
+
+void SdlPlatform::requestEnd() {
+    watchdog_.arm();
+    show_.requestQuit();
 }
 
 void SdlPlatform::showOrHideWindow() {
@@ -129,9 +135,11 @@ void SdlPlatform::showOrHideWindow() {
         SDL_ShowWindow(window_);
         windowShown_ = true;
         repaint_ = true;
+        if (!shownOnce_) mode_.shown();
+        shownOnce_ = true;
     } else if (!wanted && windowShown_) {
         // Closed at once, even while the show thread still winds down.
-        SDL_HideWindow(window_);
+        if (!x11_.windowGone()) SDL_HideWindow(window_);
         windowShown_ = false;
     }
 }
@@ -139,7 +147,8 @@ void SdlPlatform::showOrHideWindow() {
 void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     if (wake_.isWake(e)) return;
     switch (e.type) {
-        case SDL_QUIT: show_.requestQuit(); break;
+        case SDL_QUIT: requestEnd(); break;
+        case SDL_SYSWMEVENT: x11_.noteEvent(*e.syswm.msg); break;
         case SDL_KEYDOWN:
             if (e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && e.key.repeat == 0 && haveFrame_)
                 savePictureShown(*front_);
@@ -148,8 +157,9 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
         case SDL_KEYUP: translator_.keyUp(e.key); break;
         case SDL_TEXTINPUT: translator_.textInput(e.text, keys); break;
         case SDL_WINDOWEVENT:
+            mode_.windowEvent();
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: show_.requestQuit(); break;
+                case SDL_WINDOWEVENT_CLOSE: requestEnd(); break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateRefreshRate(); [[fallthrough]];
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
@@ -172,29 +182,34 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP) translator_.settle(keys);
     if (keys.toggleFullscreen) {
         keys.toggleFullscreen = false;
-        toggleFullscreen();
+        if (!x11_.windowGone()) mode_.toggleFullscreen();
+        repaint_ = true;
     }
-}
-
-void SdlPlatform::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
-    repaint_ = true;
 }
 
 void SdlPlatform::shutDown() {
     signals_.stop();
     show_.closeTones();
     presenter_.close();
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    if (window_ != nullptr) {
+        // Whatever happened to the window up to now is known before SDL
+        // touches it: a window destroyed meanwhile must not reach SDL's hide.
+        x11_.sync();
+        SDL_Event e;
+        while (!x11_.windowGone() && SDL_PollEvent(&e))
+            if (e.type == SDL_SYSWMEVENT) x11_.noteEvent(*e.syswm.msg);
+    }
+    // A window gone from the X side stays with SDL, and so does SDL itself,
+    // whose end would destroy it: the process ends soon anyway.
+    const bool gone = x11_.windowGone();
+    if (window_ != nullptr && !gone) SDL_DestroyWindow(window_);
     window_ = nullptr;
     windowShown_ = false;
     // Errors about a window someone else destroyed arrive now, while our
-    // handler still takes them; then the handler SDL had goes back.
+    // handler still takes them; then the handlers SDL had go back.
     x11_.close();
     wake_.close();
-    if (sdlStarted_) SDL_Quit();
+    if (sdlStarted_ && !gone) SDL_Quit();
     sdlStarted_ = false;
 }
 

@@ -4,18 +4,25 @@
 //
 // Three threads, and who owns what:
 // - The main thread owns SDL and everything of the window: it makes the
-//   window, reads its events and turns keys into key texts (sdl_keys.h),
-//   shows the pictures (sdl_presenter.h), saves them on Print Screen
+//   window, sizes and places it and switches it to the full screen
+//   (sdl_window_mode.h), reads its events and turns keys into key texts
+//   (sdl_keys.h), shows the pictures (sdl_presenter.h), saves them on Print Screen
 //   (sdl_print_screen.h), and between events sleeps on the X connection
 //   (sdl_wake.h, sdl_x11.h). This file is its loop.
 // - The show thread runs the show and makes every Platform call, on
 //   SdlShowSide (sdl_show_side.h): the clock, frame pacing, waits and tones
 //   are its own; it calls no SDL window function.
-// - The signal thread takes SIGINT and SIGTERM (sdl_signals.h) and asks for
-//   the end.
+// - The signal thread takes SIGINT, SIGTERM and SIGHUP (sdl_signals.h) and
+//   asks for the end.
 // They meet only inside SdlShowSide: the latest picture, the key queue and
 // the quit flag, each behind its own lock. The main thread is woken by
 // MainThreadWake, which the other threads may call at any time.
+//
+// Every ending (the window closed or destroyed, the display lost, a signal,
+// the show over) asks the show to end and starts the watchdog
+// (sdl_watchdog.h), a fourth thread from then on, which ends the process if
+// the shutdown does not finish in time. A window gone from the X side is
+// never handed to SDL again (sdl_x11.h says why).
 #include <SDL.h>
 
 #include <atomic>
@@ -31,6 +38,8 @@
 #include "platform/sdl_show_side.h"
 #include "platform/sdl_signals.h"
 #include "platform/sdl_wake.h"
+#include "platform/sdl_watchdog.h"
+#include "platform/sdl_window_mode.h"
 #include "platform/sdl_x11.h"
 
 namespace vt {
@@ -38,9 +47,16 @@ namespace vt {
 class SdlPlatform {
 public:
     struct Options {
-        // First size of the window in screen coordinates. By default twice
-        // the picture where the desktop has room for it, else once.
+        // First size of the window in screen coordinates. By default the
+        // largest whole multiple of the picture that fits the desktop with
+        // its frame (sdl_window_place.h).
         std::optional<int> windowWidth, windowHeight;
+        // Start full screen.
+        bool fullscreen = false;
+        // Ask the window manager for the window's frame before showing it;
+        // false places the window as a window manager that does not answer
+        // would have it: corrected once shown.
+        bool askFrameFirst = true;
     };
     struct Outcome {
         int status = 0;
@@ -69,14 +85,16 @@ public:
     const std::string& rendererName() const { return presenter_.name(); }
 
 private:
+    // Any thread: the show is asked to end, and the watchdog starts.
+    void requestEnd();
     void handleEvent(const SDL_Event& e, KeyTranslator::Output& keys);
     void showOrHideWindow();
-    void toggleFullscreen();
     void updateRefreshRate();
     void shutDown();
 
     Options options_;
     // Declared before what uses them, so they go last.
+    ShutdownWatchdog watchdog_;
     X11Connection x11_;
     MainThreadWake wake_;
     SdlShowSide show_{wake_};
@@ -84,11 +102,13 @@ private:
 
     // Main thread only.
     SDL_Window* window_ = nullptr;
+    WindowMode mode_;
     SdlPresenter presenter_;
     KeyTranslator translator_;
     std::unique_ptr<FrameSnapshot> front_;  // the picture the window shows
     bool sdlStarted_ = false;
     bool windowShown_ = false;
+    bool shownOnce_ = false;
     bool repaint_ = false;
     bool haveFrame_ = false;
 

@@ -1,7 +1,7 @@
 #pragma once
-// The signals that end the program (SIGINT, SIGTERM), taken by a thread of
-// ours with sigwait rather than by a handler, so that ending may take locks
-// and wake waits like any other request to end.
+// The signals that end the program (SIGINT, SIGTERM, SIGHUP), taken by a
+// thread of ours with sigwait rather than by a handler, so that ending may
+// take locks and wake waits like any other request to end.
 #include <atomic>
 #include <functional>
 #include <thread>

@@ -36,7 +36,8 @@ void MainThreadWake::wait() {
         return;
     }
     if (!x11_->eventsQueued()) {
-        pollfd fds[2] = {{x11_->fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
+        // A lost connection reads as ready for ever: then only the wakes count.
+        pollfd fds[2] = {{x11_->displayLost() ? -1 : x11_->fd(), POLLIN, 0}, {fd_, POLLIN, 0}};
         poll(fds, 2, 500);
         if (fds[1].revents & POLLIN) {
             std::uint64_t count = 0;

@@ -40,10 +40,11 @@ ensure_packages() {
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
                    libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
 # What the tests and benchmarks need besides (./test): GoogleTest, Google
-# Benchmark, clang with its sanitizer and fuzzer runtimes, an X server for the
-# window tests, the checkers of the installed desktop entry and manual pages,
-# a FAT file system (which has no hard links) for the Print Screen test, and
-# libswscale and Chromium to see the recorded videos as players show them.
+# Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
+# window manager for the window tests, the checkers of the installed desktop
+# entry and manual pages, a FAT file system (which has no hard links) for the
+# Print Screen test, and libswscale and Chromium to see the recorded videos as
+# players show them.
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                  xvfb xauth xdotool x11-utils desktop-file-utils man-db
+                  xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
                   fuse3 fusefat dosfstools libswscale-dev chromium)

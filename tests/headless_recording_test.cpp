@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -249,15 +250,15 @@ protected:
     }
 };
 
-// SIGINT and SIGTERM: the recording up to that moment, complete under its
-// name, and the program ends by the signal.
+// SIGINT, SIGTERM and SIGHUP: the recording up to that moment, complete
+// under its name, and the program ends by the signal.
 TEST_F(SignalTest, AnInterruptedRecordingIsFinishedUnderItsName) {
     struct Case {
         int signal;
         std::string file, kind;
     };
     const std::vector<Case> cases = {
-        {SIGINT, "show.mp4", "MP4"}, {SIGTERM, "show.webm", "WebM"}, {SIGTERM, "show.gif", "GIF"}};
+        {SIGINT, "show.mp4", "MP4"}, {SIGTERM, "show.webm", "WebM"}, {SIGHUP, "show.gif", "GIF"}};
     for (const Case& c : cases) {
         for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
         const Child child = startRecording(c.file, 200'000);
@@ -266,8 +267,7 @@ TEST_F(SignalTest, AnInterruptedRecordingIsFinishedUnderItsName) {
         const Result r = finishWithin(child, 60, ended);
         ASSERT_TRUE(ended) << c.file << ": still running a minute after the signal";
         EXPECT_EQ(r.signal, c.signal) << c.file << "\n" << r.err;
-        EXPECT_NE(r.err.find("stopped by " + std::string(c.signal == SIGINT ? "SIGINT" : "SIGTERM") + ", during title"),
-                  std::string::npos)
+        EXPECT_NE(r.err.find("stopped by SIG" + std::string(sigabbrev_np(c.signal)) + ", during title"), std::string::npos)
             << r.err;
         EXPECT_EQ(testing::listing(dir), std::vector<std::string>{c.file + ": " + c.kind}) << "no temporary file";
         const int frames = framesRecorded(r.err);

@@ -2,7 +2,7 @@
 // probe picture and then does what its first argument says, reporting on
 // stdout, one line at a time.
 //
-//   window_probe MODE [WIDTHxHEIGHT]
+//   window_probe MODE [ARGS] [WIDTHxHEIGHT] [fullscreen] [lateframe]
 //   picture   poll keys forever, reading the clock between polls; prints
 //             "key" and the bytes of each key in hex; some keys change the
 //             picture (probe_picture.h)
@@ -13,6 +13,13 @@
 //   fatal     an illegal palette entry
 //   end       endProgram
 //   tone F T  tone(F, T) twice; prints "tones" and the seconds the two calls took
+//   spin      spins for ever without another Platform call: a show that
+//             never notices the end it was asked for
+//   show      the whole show instead, as the program plays it; prints "phase"
+//             and the name of each phase as it begins
+//   prepare   the show's preparation of its pictures, over and over (once
+//             takes milliseconds); prints "phase preparation" once
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +28,10 @@
 #include <string>
 
 #include "platform/sdl_platform.h"
+#include "show/figure_frames.h"
+#include "show/show.h"
+#include "show/title_scene.h"
+#include "show/zoom_images.h"
 #include "tests/window/probe_picture.h"
 
 namespace {
@@ -54,6 +65,27 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
 
 void runProbe(vt::Device& d, int argc, char** argv) {
     const std::string mode = argv[1];
+    if (mode == "show") {
+        auto state = std::make_unique<vt::ShowState>();
+        vt::ShowHooks hooks;
+        hooks.onPhase = [](std::string_view phase) { say("phase " + std::string(phase)); };
+        vt::runShow(d, *state, hooks);
+        return;
+    }
+    if (mode == "prepare") {
+        d.setMode();
+        vt::blackOutPalette(d);
+        d.setTextColour(15);
+        d.printText("Palaukite", true);
+        say("phase preparation");
+        for (;;) {
+            // Each round on a fresh state, as the show's one round starts.
+            auto state = std::make_unique<vt::ShowState>();
+            vt::allocateZoomStores(*state);
+            vt::prepareZoomImages(d, *state);
+            vt::prepareFigureFrames(d, *state);
+        }
+    }
     const auto number = [&](int i) { return i < argc ? std::atof(argv[i]) : 0.0; };
     d.setMode();
     vt::probe::drawProbePicture(d);
@@ -83,6 +115,10 @@ void runProbe(vt::Device& d, int argc, char** argv) {
         say("fps " + std::to_string(n / secondsSince(t0)));
         return;
     }
+    if (mode == "spin") {
+        std::atomic<unsigned> turns{0};
+        for (;;) turns.fetch_add(1, std::memory_order_relaxed);
+    }
     if (mode == "fatal") d.setPaletteEntry(16, 0);
     if (mode == "end") d.endProgram();
     if (mode == "tone") {
@@ -98,16 +134,28 @@ void runProbe(vt::Device& d, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: window_probe MODE [ARGS] [WIDTHxHEIGHT]\n");
+        std::fprintf(stderr, "usage: window_probe MODE [ARGS] [WIDTHxHEIGHT] [fullscreen] [lateframe]\n");
         return 2;
     }
     vt::SdlPlatform::Options options;
-    const char* last = argv[argc - 1];
-    int w = 0, h = 0;
-    if (argc > 2 && std::strchr(last, 'x') != nullptr && std::sscanf(last, "%dx%d", &w, &h) == 2) {
-        options.windowWidth = w;
-        options.windowHeight = h;
-        --argc;
+    // Trailing words for the window: WIDTHxHEIGHT, "fullscreen", "lateframe"
+    // (the frame learnt only once the window shows).
+    for (bool more = true; more && argc > 2;) {
+        const char* last = argv[argc - 1];
+        int w = 0, h = 0;
+        more = false;
+        if (std::strcmp(last, "fullscreen") == 0) {
+            options.fullscreen = true;
+            more = true;
+        } else if (std::strcmp(last, "lateframe") == 0) {
+            options.askFrameFirst = false;
+            more = true;
+        } else if (std::strchr(last, 'x') != nullptr && std::sscanf(last, "%dx%d", &w, &h) == 2) {
+            options.windowWidth = w;
+            options.windowHeight = h;
+            more = true;
+        }
+        if (more) --argc;
     }
     vt::SdlPlatform platform(options);
     if (auto why = platform.start()) {

@@ -7,6 +7,7 @@
 
 #include "platform/sdl_frame.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_window_place.h"
 
 namespace vt {
 namespace {
@@ -30,6 +31,35 @@ TEST(PictureRect, WholeMultiplesCentredElseLargest4To3) {
         {320, 400, {0, 80, 320, 240}},
     };
     for (const auto& c : cases) EXPECT_EQ(pictureRect(c.w, c.h), c.expected) << c.w << " x " << c.h;
+}
+
+struct PlaceCase {
+    DesktopRect usable;
+    FrameBorders borders;
+    WindowPlace expected;
+};
+
+TEST(PlaceWindow, LargestMultipleThatFitsWithItsFrameCentredElseFullScreen) {
+    const FrameBorders none{}, openbox{1, 1, 20, 5};
+    const PlaceCase cases[] = {
+        // No frame: as large as fits, centred.
+        {{0, 0, 1920, 1080}, none, {false, 2, {320, 60, 1280, 960}, {320, 60, 1280, 960}}},
+        {{0, 0, 1280, 1024}, none, {false, 2, {0, 32, 1280, 960}, {0, 32, 1280, 960}}},
+        {{0, 0, 640, 480}, none, {false, 1, {0, 0, 640, 480}, {0, 0, 640, 480}}},
+        {{0, 0, 3840, 2160}, none, {false, 4, {640, 120, 2560, 1920}, {640, 120, 2560, 1920}}},
+        // A frame: it must fit too, and the frame is what is centred.
+        {{0, 0, 1920, 1080}, openbox, {false, 2, {320, 67, 1280, 960}, {319, 47, 1282, 985}}},
+        {{0, 0, 1280, 1024}, openbox, {false, 1, {320, 279, 640, 480}, {319, 259, 642, 505}}},  // 2x is 2 too wide
+        {{0, 0, 800, 600}, openbox, {false, 1, {80, 67, 640, 480}, {79, 47, 642, 505}}},
+        // The usable part of a desktop with a panel, away from its origin.
+        {{0, 30, 1920, 1050}, openbox, {false, 2, {320, 82, 1280, 960}, {319, 62, 1282, 985}}},
+        {{1920, 0, 1280, 1024}, none, {false, 2, {1920, 32, 1280, 960}, {1920, 32, 1280, 960}}},
+        // Not one picture with its frame: the full screen.
+        {{0, 0, 640, 480}, openbox, {true, 0, {}, {}}},
+        {{0, 0, 639, 600}, none, {true, 0, {}, {}}},
+        {{0, 0, 800, 500}, openbox, {true, 0, {}, {}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(placeWindow(c.usable, c.borders), c.expected) << "usable " << c.usable;
 }
 
 TEST(ConvertFrame, EachPixelThroughThePaletteWithRoundedChannels) {

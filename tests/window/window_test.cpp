@@ -18,124 +18,13 @@
 #include "platform/headless.h"
 #include "platform/png_writer.h"
 #include "tests/window/probe_picture.h"
-#include "tests/window/x_session.h"
+#include "tests/window/window_fixture.h"
 
 namespace vt {
 namespace {
 
-using xtest::Child;
-using xtest::Seconds;
-using xtest::XServer;
+using namespace wtest;
 
-// ASan builds are slow to start; every wait below is generous.
-constexpr Seconds kStart{20};
-constexpr Seconds kSoon{10};
-
-std::uint32_t eightBit(int v) { return static_cast<std::uint32_t>(std::lround(v * 255.0 / 63.0)); }
-
-// The probe picture through its palette as 0xRRGGBB, after the probe's
-// answers to `keys`, worked out here on the headless device.
-std::vector<std::uint32_t> expectedPicture(const std::vector<KeyText>& keys = {}) {
-    HeadlessPlatform p;
-    Device d(p);
-    d.setMode();
-    probe::drawProbePicture(d);
-    for (const auto& k : keys) probe::applyProbeKey(d, k);
-    std::vector<std::uint32_t> out(kPixelCount);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const Rgb6 c = d.screen().palette[d.screen().pixels[i]];
-        out[i] = (eightBit(c.r) << 16) | (eightBit(c.g) << 8) | eightBit(c.b);
-    }
-    return out;
-}
-
-// Compares a window image with the picture at scale k placed at (rx, ry),
-// black around it. Returns "" when every pixel matches.
-std::string compare(const std::vector<std::uint32_t>& got, int w, int h, const std::vector<std::uint32_t>& picture,
-                    int k, int rx, int ry) {
-    if (got.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) return "no image";
-    long wrong = 0;
-    std::string first;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const bool inside = x >= rx && x < rx + k * kScreenWidth && y >= ry && y < ry + k * kScreenHeight;
-            const std::uint32_t want =
-                inside ? picture[static_cast<std::size_t>((y - ry) / k * kScreenWidth + (x - rx) / k)] : 0;
-            const std::uint32_t have = got[static_cast<std::size_t>(y * w + x)];
-            if (have != want && wrong++ == 0) {
-                char buf[128];
-                std::snprintf(buf, sizeof buf, "first at (%d, %d): %06x, expected %06x", x, y, have, want);
-                first = buf;
-            }
-        }
-    }
-    return wrong == 0 ? "" : std::to_string(wrong) + " pixels differ, " + first;
-}
-
-class WindowTest : public ::testing::Test {
-protected:
-    void startServer(int w, int h) {
-        if (!xtest::findProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): no X server to test the window in";
-        server = std::make_unique<XServer>(w, h);
-        ASSERT_TRUE(server->ok()) << "Xvfb did not start";
-    }
-    // Starts the probe and waits for its window.
-    void startProbe(std::vector<std::string> args, std::map<std::string, std::string> extraEnv = {}) {
-        args.insert(args.begin(), VT_WINDOW_PROBE);
-        auto env = server->env();
-        for (auto& [k, v] : extraEnv) env[k] = v;
-        child = std::make_unique<Child>(args, env);
-        ASSERT_TRUE(child->waitForLine("ready", kStart)) << "probe said: " << errorsSoFar();
-        auto w = server->waitForWindow("Vantorelisas", kStart);
-        ASSERT_TRUE(w.has_value()) << "no window titled Vantorelisas";
-        window = *w;
-    }
-    std::string errorsSoFar() {
-        child->signal(SIGKILL);
-        child->wait(kSoon);
-        return child->errors();
-    }
-    // Polls the window until it shows the picture as described, or times out.
-    std::string waitForPicture(const std::vector<KeyText>& keys, int k, int rx, int ry) {
-        const auto picture = expectedPicture(keys);
-        const auto until = std::chrono::steady_clock::now() + kSoon;
-        std::string diff;
-        do {
-            const auto g = server->geometry(window);
-            diff = compare(server->grab(window, g.w, g.h), g.w, g.h, picture, k, rx, ry);
-            if (diff.empty()) return diff;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        } while (std::chrono::steady_clock::now() < until);
-        return diff;
-    }
-    void xdotool(std::vector<std::string> args) {
-        const auto tool = xtest::findProgram("xdotool");
-        ASSERT_TRUE(tool.has_value()) << "xdotool is not installed";
-        args.insert(args.begin(), *tool);
-        Child x(args, server->env());
-        const auto status = x.wait(kSoon);
-        ASSERT_EQ(status, 0) << x.errors();
-    }
-    void focus() { xdotool({"windowfocus", "--sync", std::to_string(window)}); }
-    // The key lines the probe prints, up to and including `last`.
-    std::vector<std::string> keyLinesUntil(const std::string& last) {
-        std::vector<std::string> lines;
-        while (auto l = child->readLine(kSoon)) {
-            if (l->rfind("key", 0) == 0) lines.push_back(*l);
-            if (*l == last) break;
-        }
-        return lines;
-    }
-    void expectEndsWith(int status) {
-        const auto got = child->wait(kSoon);
-        ASSERT_TRUE(got.has_value()) << "the probe did not end";
-        EXPECT_EQ(*got, status) << child->errors();
-    }
-
-    std::unique_ptr<XServer> server;
-    std::unique_ptr<Child> child;
-    Window window = 0;
-};
 
 struct PictureCase {
     const char* name;
@@ -253,10 +142,10 @@ TEST_F(WindowTest, KeysArriveInOrderAsTheirKeyTexts) {
                                         "key 0d", "key 00 86", "key 08", "key 09", "key 7a"}));
 }
 
-// Xvfb has no window manager to carry a fullscreen switch out; what the
-// window asks of one shows that Alt+Enter toggles once per press.
+// What the window asks of the window manager shows that Alt+Enter toggles
+// once per press (without one, see window_place_test.cpp).
 TEST_F(WindowTest, AltEnterTogglesFullscreenOncePerPressAndQueuesNothing) {
-    startServer(1280, 1024);
+    startServer(1280, 1024, xtest::WindowManager::Openbox);
     ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}));
     focus();
     // A key held this long repeats in this server.
@@ -305,62 +194,6 @@ TEST_F(WindowTest, AnUnpacedLoopIsHeldToSixtyFramesASecond) {
     expectEndsWith(0);
 }
 
-enum class Ending { Close, Destroy, Term, Int };
-
-struct EndCase {
-    const char* name;
-    std::vector<std::string> args;
-    Ending how;
-};
-
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
-
-class WindowEnding : public WindowTest, public ::testing::WithParamInterface<EndCase> {};
-
-TEST_P(WindowEnding, EndsWithStatusZeroAndTheWindowGone) {
-    const EndCase c = GetParam();
-    startServer(1024, 768);
-    ASSERT_NO_FATAL_FAILURE(startProbe(c.args));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
-    switch (c.how) {
-        case Ending::Close: server->requestClose(window); break;
-        case Ending::Destroy: xdotool({"windowclose", std::to_string(window)}); break;
-        case Ending::Term: child->signal(SIGTERM); break;
-        case Ending::Int: child->signal(SIGINT); break;
-    }
-    const auto t0 = std::chrono::steady_clock::now();
-    expectEndsWith(0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
-    EXPECT_FALSE(server->exists(window));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Waits, WindowEnding,
-    ::testing::Values(EndCase{"PollingTheClockClosed", {"picture"}, Ending::Close},
-                      EndCase{"PollingTheClockTerminated", {"picture"}, Ending::Term},
-                      EndCase{"InWaitKeyClosed", {"waitkey"}, Ending::Close},
-                      EndCase{"PollingTheClockWindowDestroyed", {"picture"}, Ending::Destroy},
-                      EndCase{"InAnUnpacedLoopWindowDestroyed", {"frames", "100000"}, Ending::Destroy},
-                      EndCase{"InWaitKeyInterrupted", {"waitkey"}, Ending::Int},
-                      EndCase{"InSleepForAKeyTerminated", {"sleep", "0"}, Ending::Term},
-                      EndCase{"InTimedSleepClosed", {"sleep", "30"}, Ending::Close},
-                      EndCase{"InAnUnpacedLoopTerminated", {"frames", "100000"}, Ending::Term},
-                      EndCase{"WaitingForATonesTurnTerminated", {"tone", "440", "100"}, Ending::Term}),
-    [](const auto& p) { return std::string(p.param.name); });
-
-TEST_F(WindowTest, EndProgramEndsWithStatusZero) {
-    startServer(1024, 768);
-    child = std::make_unique<Child>(std::vector<std::string>{VT_WINDOW_PROBE, "end"}, server->env());
-    expectEndsWith(0);
-}
-
-TEST_F(WindowTest, AFatalErrorClosesTheWindowAndPrintsItsMessage) {
-    startServer(1024, 768);
-    child = std::make_unique<Child>(std::vector<std::string>{VT_WINDOW_PROBE, "fatal"}, server->env());
-    expectEndsWith(1);
-    EXPECT_EQ(child->errors(), "Illegal function call\n");
-    EXPECT_FALSE(server->waitForWindow("Vantorelisas", Seconds(0)).has_value());
-}
 
 struct AudioCase {
     const char* name;
@@ -495,48 +328,6 @@ TEST_F(WindowTest, PrintScreenSavesThePictureAsPng) {
     EXPECT_TRUE(bytes == encodeScreenPng(d.screen())) << "the file is not the picture shown";
     std::filesystem::remove_all(dir);
 }
-
-// The show, with a key every second to move it on, ended from outside at
-// several points: preparation, the scenes, whatever is running then.
-struct ShowEndCase {
-    const char* name;
-    double afterSeconds;
-    Ending how;
-};
-
-void PrintTo(const ShowEndCase& c, std::ostream* os) { *os << c.name; }
-
-class ShowEnding : public WindowTest, public ::testing::WithParamInterface<ShowEndCase> {};
-
-TEST_P(ShowEnding, EndsWithStatusZeroWhereverItIs) {
-    const ShowEndCase c = GetParam();
-    startServer(1280, 1024);
-    child = std::make_unique<Child>(std::vector<std::string>{VT_SHOW_PROGRAM}, server->env());
-    auto w = server->waitForWindow("Vantorelisas", kStart);
-    ASSERT_TRUE(w.has_value());
-    window = *w;
-    focus();
-    const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < c.afterSeconds) {
-        xdotool({"key", "a"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    }
-    ASSERT_FALSE(child->wait(Seconds(0)).has_value()) << "the show ended too soon: " << child->errors();
-    switch (c.how) {
-        case Ending::Close: server->requestClose(window); break;
-        case Ending::Destroy: xdotool({"windowclose", std::to_string(window)}); break;
-        case Ending::Term: child->signal(SIGTERM); break;
-        case Ending::Int: child->signal(SIGINT); break;
-    }
-    expectEndsWith(0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Points, ShowEnding,
-                         ::testing::Values(ShowEndCase{"AtOnceTerminated", 0.0, Ending::Term},
-                                           ShowEndCase{"AfterTwoSecondsClosed", 2.0, Ending::Close},
-                                           ShowEndCase{"AfterSixSecondsInterrupted", 6.0, Ending::Int},
-                                           ShowEndCase{"AfterTwelveSecondsTerminated", 12.0, Ending::Term}),
-                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vt

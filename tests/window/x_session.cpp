@@ -2,17 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace vt::xtest {
 
@@ -20,190 +12,88 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int msLeft(Clock::time_point until) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    return left < 0 ? 0 : static_cast<int>(left);
-}
-
 // Requests on a window that has just gone are expected in these tests.
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
-std::optional<std::string> findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-Child::Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        const std::string key = entry.substr(0, entry.find('='));
-        if (env.count(key) == 0) envStrings.push_back(entry);
-    }
-    for (const auto& [key, value] : env)
-        if (!value.empty()) envStrings.push_back(key + "=" + value);
-    std::vector<char*> envp, args;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argvCopy = argv;
-    for (auto& s : argvCopy) args.push_back(s.data());
-    args.push_back(nullptr);
-
-    int outPipe[2], errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // The child starts with the usual signal state, whatever this test has.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (posix_spawn(&pid_, args[0], &actions, &attr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    out_ = outPipe[0];
-    errFd_ = errPipe[0];
-}
-
-Child::~Child() {
-    if (pid_ > 0 && !status_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-    if (errFd_ >= 0) close(errFd_);
-}
-
-void Child::drain(bool block) {
-    // Reads whatever both pipes hold; with block, until both are closed.
-    for (;;) {
-        pollfd fds[2] = {{out_, POLLIN, 0}, {errFd_, POLLIN, 0}};
-        const int n = poll(fds, 2, block ? 1000 : 0);
-        if (n <= 0) return;
-        bool open = false;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) {
-                open = open || fds[i].fd >= 0;
-                continue;
-            }
-            char buf[4096];
-            const ssize_t got = read(fds[i].fd, buf, sizeof buf);
-            if (got > 0) {
-                (i == 0 ? outBuf_ : err_).append(buf, static_cast<std::size_t>(got));
-                open = true;
-            } else {
-                (i == 0 ? out_ : errFd_) = -1;
-                close(fds[i].fd);
-            }
-        }
-        if (!block || !open || (out_ < 0 && errFd_ < 0)) return;
-    }
-}
-
-std::optional<std::string> Child::readLine(Seconds timeout) {
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    for (;;) {
-        const auto nl = outBuf_.find('\n');
-        if (nl != std::string::npos) {
-            std::string line = outBuf_.substr(0, nl);
-            outBuf_.erase(0, nl + 1);
-            lines_.push_back(line);
-            return line;
-        }
-        if (out_ < 0) return std::nullopt;
-        pollfd fd{out_, POLLIN, 0};
-        if (poll(&fd, 1, msLeft(until)) <= 0) return std::nullopt;
-        char buf[4096];
-        const ssize_t got = read(out_, buf, sizeof buf);
-        if (got <= 0) {
-            close(out_);
-            out_ = -1;
-        } else {
-            outBuf_.append(buf, static_cast<std::size_t>(got));
-        }
-    }
-}
-
-bool Child::waitForLine(const std::string& line, Seconds timeout, bool prefix) {
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    while (auto l = readLine(std::chrono::duration_cast<Seconds>(until - Clock::now()))) {
-        if (*l == line || (prefix && l->rfind(line, 0) == 0)) return true;
-    }
-    return false;
-}
-
-void Child::signal(int sig) {
-    if (pid_ > 0 && !status_) kill(pid_, sig);
-}
-
-std::optional<int> Child::wait(Seconds timeout) {
-    if (status_) return status_;
-    if (pid_ <= 0) return std::nullopt;
-    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
-    for (;;) {
-        int st = 0;
-        const pid_t r = waitpid(pid_, &st, WNOHANG);
-        if (r == pid_) {
-            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-            drain(true);
-            return status_;
-        }
-        if (Clock::now() >= until) return std::nullopt;
-        drain(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, WindowManager wm) {
     const auto xvfb = findProgram("Xvfb");
-    if (!xvfb) return;
+    if (!xvfb) {
+        problem_ = "Xvfb is not installed";
+        return;
+    }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd 1: Xvfb picks a free display and prints its number when ready.
     server_ = std::make_unique<Child>(
         std::vector<std::string>{*xvfb, "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
         std::map<std::string, std::string>{});
     const auto line = server_->readLine(Seconds(20));
-    if (!line || line->empty()) return;
+    if (!line || line->empty()) {
+        problem_ = "Xvfb did not start";
+        return;
+    }
     name_ = ":" + *line;
     XSetErrorHandler(ignoreXErrors);
     display_ = XOpenDisplay(name_.c_str());
+    if (display_ == nullptr) problem_ = "no connection to Xvfb";
+    if (display_ != nullptr && wm == WindowManager::Openbox && !startWindowManager()) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+}
+
+bool XServer::startWindowManager() {
+    const auto openbox = findProgram("openbox");
+    if (!openbox) {
+        problem_ = "openbox is not installed";
+        return false;
+    }
+    // Its own configuration only: nothing of the user's, no session programs.
+    windowManager_ = std::make_unique<Child>(
+        std::vector<std::string>{*openbox, "--config-file", "/etc/xdg/openbox/rc.xml"},
+        std::map<std::string, std::string>{{"DISPLAY", name_}, {"XDG_CONFIG_HOME", "/nonexistent"}});
+    // Ready once it has framed a window of ours: it names itself on the root
+    // (as EWMH asks) before it starts to handle requests.
+    const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(display_, probe);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    bool framed = false;
+    do {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(display_, probe, &root, &parent, &children, &n)) framed = parent != root;
+        if (children != nullptr) XFree(children);
+        if (framed || windowManager_->wait(Seconds(0))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < until);
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    if (framed) return true;
+    windowManager_->signal(SIGTERM);
+    windowManager_->wait(Seconds(1));
+    problem_ = "openbox did not start: " + windowManager_->errors();
+    return false;
+}
+
+void XServer::kill() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (server_) server_->signal(SIGKILL);
+    if (server_) server_->wait(Seconds(10));
+    if (windowManager_) windowManager_->wait(Seconds(10));
 }
 
 XServer::~XServer() {
     if (display_ != nullptr) XCloseDisplay(display_);
+    if (windowManager_) {
+        windowManager_->signal(SIGTERM);
+        windowManager_->wait(Seconds(10));
+    }
     if (server_) {
         server_->signal(SIGTERM);
         server_->wait(Seconds(10));
     }
-}
-
-std::map<std::string, std::string> programEnv() {
-    // SDL loads libdbus for the screen saver and input methods and unloads it
-    // at the end with allocations of its own still held: in a sanitizer build
-    // the leak check would report those, not ours.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    return {{"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"}};
 }
 
 std::map<std::string, std::string> XServer::env() const {
@@ -213,25 +103,35 @@ std::map<std::string, std::string> XServer::env() const {
     return env;
 }
 
+namespace {
+
+// The viewable window titled `title` among `parent`'s children, or inside
+// them down to `depth` levels: a window manager puts each one in a frame.
+std::optional<Window> findViewable(Display* d, Window parent, const std::string& title, int depth) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int n = 0;
+    std::optional<Window> found;
+    if (!XQueryTree(d, parent, &root, &up, &children, &n)) return found;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (XFetchName(d, children[i], &name) && name != nullptr) {
+            if (title == name && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found && depth > 0) found = findViewable(d, children[i], title, depth - 1);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+}  // namespace
+
 std::optional<Window> XServer::waitForWindow(const std::string& title, Seconds timeout) {
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(timeout);
     do {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        std::optional<Window> found;
-        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &n)) {
-            for (unsigned int i = 0; i < n && !found; ++i) {
-                char* name = nullptr;
-                XWindowAttributes a{};
-                if (XFetchName(display_, children[i], &name) && name != nullptr) {
-                    if (title == name && XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
-                        found = children[i];
-                    XFree(name);
-                }
-            }
-            if (children != nullptr) XFree(children);
-        }
-        if (found) return found;
+        if (auto found = findViewable(display_, DefaultRootWindow(display_), title, 2)) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < until);
     return std::nullopt;
@@ -244,6 +144,24 @@ XServer::Geometry XServer::geometry(Window w) {
     int x = 0, y = 0;
     XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
     return {x, y, a.width, a.height};
+}
+
+XServer::Geometry XServer::frame(Window w) {
+    Geometry g = geometry(w);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    if (XGetWindowProperty(display_, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
+            Success &&
+        n == 4 && format == 32) {
+        const long* e = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+        g = {g.x - static_cast<int>(e[0]), g.y - static_cast<int>(e[2]), g.w + static_cast<int>(e[0] + e[1]),
+             g.h + static_cast<int>(e[2] + e[3])};
+    }
+    if (data != nullptr) XFree(data);
+    return g;
 }
 
 std::vector<std::uint32_t> XServer::grab(Window w, int width, int height) {
@@ -277,6 +195,22 @@ void XServer::requestClose(Window w) {
     XSync(display_, False);
 }
 
+void XServer::closeButton(Window w) {
+    if (!windowManager_) {
+        requestClose(w);
+        return;
+    }
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2;  // from a pager or taskbar: no timestamp rules
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(display_, False);
+}
+
 void XServer::watchRootMessages() {
     XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
     XSync(display_, False);
@@ -304,6 +238,22 @@ std::vector<long> XServer::fullscreenRequests(Seconds timeout) {
 bool XServer::exists(Window w) {
     XWindowAttributes a{};
     return XGetWindowAttributes(display_, w, &a) != 0 && a.map_state == IsViewable;
+}
+
+bool XServer::hasFocus(Window w) {
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focused, &revert);
+    // Up from the focused window: it may be one of ours inside `w`.
+    while (focused != 0 && focused != PointerRoot && focused != w) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display_, focused, &root, &parent, &children, &n)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root) return false;
+        focused = parent;
+    }
+    return focused == w;
 }
 
 }  // namespace vt::xtest

@@ -15,9 +15,12 @@ EndSignals::EndSignals() {
 }
 
 int EndSignals::take() {
-    sigset_t pending;
-    if (sigpending(&pending) != 0 || (!sigismember(&pending, SIGINT) && !sigismember(&pending, SIGTERM))) return 0;
     const sigset_t set = endSignalSet();
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    bool any = false;
+    for (int sig = 1; sig < NSIG; ++sig) any = any || (sigismember(&set, sig) == 1 && sigismember(&pending, sig) == 1);
+    if (!any) return 0;
     const timespec now{0, 0};
     const int sig = sigtimedwait(&set, nullptr, &now);
     if (sig > 0 && received_ == 0) received_ = sig;

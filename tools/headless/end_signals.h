@@ -1,8 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM during a headless run: held back rather than handled,
-// and asked for at the show's service points, so that a run stopped this way
-// ends like one stopped by --until, its recording finished and in place.
-// SIGKILL cannot be held: it leaves only a recording's temporary file.
+// SIGINT, SIGTERM and SIGHUP during a headless run: held back rather than
+// handled, and asked for at the show's service points, so that a run stopped
+// this way ends like one stopped by --until, its recording finished and in
+// place. SIGKILL cannot be held: it leaves only a recording's temporary file.
 namespace vt::headless {
 
 class EndSignals {

@@ -28,9 +28,10 @@ const cli::Program kProgram{
     "for no kind of recording, or one the installed FFmpeg libraries cannot\n"
     "make, is refused too.\n"
     "\n"
-    "SIGINT or SIGTERM stops the show where it is: the recording is finished up\n"
-    "to that moment and put in place, as at --until, and the program then ends\n"
-    "by the signal. SIGKILL leaves only the hidden temporary file.\n"
+    "SIGINT, SIGTERM or SIGHUP stops the show where it is: the recording is\n"
+    "finished up to that moment and put in place, as at --until, and the\n"
+    "program then ends by the signal. SIGKILL leaves only the hidden\n"
+    "temporary file.\n"
     "Exit status: 0 done, 1 fatal error or unwritable output (a missing or\n"
     "read-only folder, a full disk), 2 bad argument or refused output path.\n"};
 
