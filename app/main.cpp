@@ -1,10 +1,16 @@
 // The show in a window: SDL on this thread, the show on a thread of its own.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/key_script.h"
+#include "platform/output_file.h"
 #include "platform/sdl_platform.h"
 #include "show/show.h"
 
@@ -14,9 +20,10 @@ const vt::cli::Program kProgram{
     "vantorelisas", "[options]", "Plays the Vantorelisas show once in a window.",
     "Keys: any key moves the show on; ? shows the credits page; Escape ends the\n"
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
-    "full screen and back; Print Screen saves the picture as a PNG.\n"
-    "Exit status: 0 done, closed or interrupted; 1 no window or a fatal error;\n"
-    "2 bad argument.\n"};
+    "full screen and back; Print Screen saves the picture as a PNG, with its show\n"
+    "time (it is no key of the show).\n"
+    "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
+    "key file that could not be written; 2 bad argument or refused path.\n"};
 
 bool isSet(const char* name) {
     const char* v = std::getenv(name);
@@ -27,12 +34,30 @@ bool isSet(const char* name) {
 
 int main(int argc, char** argv) {
     vt::SdlPlatform::Options window;
+    std::optional<std::filesystem::path> saveKeys;
     // --help and --version come with every program.
     const std::vector<vt::cli::Option> options = {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
+        {"save-keys", 0, "FILE",
+         "when the show ends, write the keys pressed during it to FILE as a key script, with the seed and "
+         "the time of day it started at: vantorelisas-headless --keys-file FILE plays the same show again",
+         [&](std::string_view v) {
+             if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
+             saveKeys = std::filesystem::path(std::string(v));
+         }},
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
+    // Checked before the show, so that a show is never watched for nothing.
+    std::optional<vt::OutputTarget> keysTarget;
+    if (saveKeys) {
+        try {
+            keysTarget = vt::checkOutputPath(*saveKeys);
+        } catch (const vt::OutputError& e) {
+            std::fprintf(stderr, "vantorelisas: %s\n", e.what());
+            return dynamic_cast<const vt::OutputRefused*>(&e) ? 2 : 1;
+        }
+    }
     // Said before SDL is asked, which would only list the drivers it tried.
     // A video driver chosen by hand (kmsdrm on a console, say) is still tried.
     if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
@@ -48,8 +73,22 @@ int main(int argc, char** argv) {
     }
     auto device = std::make_unique<vt::Device>(platform.showPlatform());
     auto state = std::make_unique<vt::ShowState>();
-    const auto outcome = platform.run([&] { vt::runShow(*device, *state); });
+    vt::KeyScript keys;
+    vt::ShowHooks hooks;
+    hooks.onSeed = [&keys](double seed) { keys.seed = seed; };
+    const auto outcome = platform.run([&] { vt::runShow(*device, *state, hooks); });
     // The display is closed by now; a fatal error's message goes to the console.
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
+    if (keysTarget) {
+        keys.startSecondsSinceMidnight = platform.showPlatform().startSecondsSinceMidnight();
+        keys.keys = platform.showPlatform().admittedKeys();
+        const std::string text = vt::formatKeyScript(keys);
+        try {
+            vt::writeFileAtomically(*keysTarget, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        } catch (const vt::OutputError& e) {
+            std::fprintf(stderr, "vantorelisas: the keys were not saved: %s\n", e.what());
+            return outcome.status == 0 ? 1 : outcome.status;
+        }
+    }
     return outcome.status;
 }

@@ -81,7 +81,7 @@ public:
     float random();
     void seedRandom(double value);
     [[noreturn]] void endProgram();
-    // Once per frame of an unpaced frame loop.
+    // Once per frame of an unpaced frame loop, when the frame's picture is complete.
     void frameTick();
 
     // --- access for the program entry, tools and tests ---
@@ -101,7 +101,6 @@ private:
     Platform& platform_;
     Screen screen_;
     std::uint32_t randomState_ = 0x050000;
-    std::uint64_t changesAtLastClockRead_ = ~0ull;
 
     struct Run {
         std::int16_t y, left, right;     // the run just painted
@@ -109,6 +108,19 @@ private:
         std::int8_t dir;                 // +1: search below next, -1: above
     };
     std::vector<Run> floodRuns_;  // fixed work space, used as a ring
+};
+
+// Marks a scene's unpaced frame loop for as long as it lives: while it runs,
+// the viewer sees the picture of each frame tick and nothing in between.
+class FrameLoop {
+public:
+    explicit FrameLoop(Device& d) : platform_(d.platform()) { platform_.beginFrameLoop(); }
+    ~FrameLoop() { platform_.endFrameLoop(); }
+    FrameLoop(const FrameLoop&) = delete;
+    FrameLoop& operator=(const FrameLoop&) = delete;
+
+private:
+    Platform& platform_;
 };
 
 // --- number conversions; free functions since they touch no state ---------

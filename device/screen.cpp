@@ -22,9 +22,10 @@ void Device::requireOpen() const {
 
 void Device::setMode() {
     const bool wasOpen = screen_.open;
+    const std::uint64_t changes = screen_.changes;
     screen_ = Screen{};
     screen_.open = true;
-    screen_.changes = 1;
+    screen_.changes = changes + 1;  // a new picture, whatever was shown before
     if (!wasOpen) platform_.openDisplay();
     platform_.offerFrame(screen_);
 }

@@ -46,7 +46,7 @@ struct Screen {
     int graphicsY = 240;
     bool open = false;
     // Bumped by every operation that changes pixels or palette; lets the
-    // presenter skip unchanged frames and the clock notice idle spinning.
+    // show clock hand over only pictures that changed.
     std::uint64_t changes = 0;
 
     std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; }

@@ -42,25 +42,15 @@ void Device::servicePoint() {
 
 float Device::clockSeconds() {
     // Every reading is a service point, so a picture held by a busy wait is
-    // seen for as long as the wait lasts. Two readings with nothing drawn
-    // between them: the show is spinning on the clock, so let the platform
-    // sleep a little instead.
+    // seen for as long as the wait lasts.
     servicePoint();
-    if (screen_.changes == changesAtLastClockRead_) platform_.idle();
-    changesAtLastClockRead_ = screen_.changes;
     const long double hundredths = platform_.clockHundredths();
     return static_cast<float>(hundredths / 100.0L);
 }
 
 float Device::secondsSince(float start) { return clockDifference(clockSeconds(), start); }
 
-void Device::frameTick() {
-    // The picture stands for the whole frame: offer it as the wait begins and
-    // again as it ends, so whoever samples in between sees it.
-    servicePoint();
-    platform_.frameTick();
-    servicePoint();
-}
+void Device::frameTick() { platform_.frameTick(screen_); }
 
 void Device::sleepSeconds(std::int32_t n) {
     servicePoint();

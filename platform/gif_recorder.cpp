@@ -27,7 +27,8 @@ std::int64_t centis(std::int64_t nanos) { return (nanos + 5'000'000) / 10'000'00
 
 GifRecorder::GifRecorder(const OutputTarget& target, int framesPerSecond, const FileSystemCalls& calls)
     : sink_(std::make_unique<Sink>(target, calls)),
-      frameNanos_(1'000'000'000 / std::max(1, framesPerSecond)), shown_(std::make_unique<Frame>()),
+      frameNanos_(1'000'000'000 / std::max(1, framesPerSecond)), latest_(std::make_unique<Frame>()),
+      shown_(std::make_unique<Frame>()),
       pending_(std::make_unique<Frame>()) {
     // The library writes through the output file, which must not throw
     // through C code: the first error waits in the sink for check().
@@ -84,14 +85,26 @@ void GifRecorder::check(int result, const char* what) const {
 }
 
 void GifRecorder::observe(const Screen& screen, std::int64_t nanos) {
-    if (finished_ || nanos < nextSample_) return;
-    // The next sample is due at the next frame boundary after this one.
-    nextSample_ = (nanos / frameNanos_ + 1) * frameNanos_;
+    if (finished_) return;
+    // Each sample shows the picture handed over last at or before it; from
+    // one picture to the next, the first sample due was the old one's.
+    if (haveLatest_ && nanos > nextSample_) {
+        sample(*latest_, nextSample_);
+        nextSample_ = (nanos + frameNanos_ - 1) / frameNanos_ * frameNanos_;
+    }
+    if (!haveLatest_) nextSample_ = nanos;  // the recording starts with the first picture
+    latest_->pixels = screen.pixels;
+    latest_->palette = screen.palette;
+    latest_->nanos = nanos;
+    haveLatest_ = true;
+}
+
+void GifRecorder::sample(const Frame& frame, std::int64_t nanos) {
     // An unchanged picture is not a new frame: the one waiting lasts longer.
-    if (havePending_ && pending_->pixels == screen.pixels && pending_->palette == screen.palette) return;
+    if (havePending_ && pending_->pixels == frame.pixels && pending_->palette == frame.palette) return;
     if (havePending_) writePending(nanos);
-    pending_->pixels = screen.pixels;
-    pending_->palette = screen.palette;
+    pending_->pixels = frame.pixels;
+    pending_->palette = frame.palette;
     pending_->nanos = nanos;
     havePending_ = true;
 }
@@ -156,6 +169,7 @@ void GifRecorder::writePending(std::int64_t untilNanos) {
 void GifRecorder::finish(std::int64_t endNanos) {
     if (finished_) return;
     finished_ = true;
+    if (haveLatest_ && nextSample_ <= endNanos) sample(*latest_, nextSample_);
     if (havePending_) writePending(std::max(endNanos, pending_->nanos + 10'000'000));
     int error = 0;
     GifFileType* gif = asGif(gif_);

@@ -1,7 +1,7 @@
 #pragma once
-// Records a run as an animated GIF: the screen is sampled at a fixed frame
-// rate of virtual time, each frame in the 16 colours of the palette then in
-// force, only the changed rectangle stored when the palette has not changed.
+// Records a run as an animated GIF: at a fixed frame rate of show time, the
+// picture the display shows then, each frame in the 16 colours of its
+// palette, only the changed rectangle stored when the palette has not changed.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -33,6 +33,7 @@ private:
         Palette palette{};
         std::int64_t nanos = 0;
     };
+    void sample(const Frame& frame, std::int64_t nanos);
     void writePending(std::int64_t untilNanos);
     void check(int result, const char* what) const;
 
@@ -46,6 +47,8 @@ private:
     std::int64_t frameNanos_;
     std::int64_t nextSample_ = 0;
     void* gif_ = nullptr;  // GifFileType
+    std::unique_ptr<Frame> latest_;   // the picture handed over last
+    bool haveLatest_ = false;
     std::unique_ptr<Frame> shown_;    // what the GIF shows so far
     std::unique_ptr<Frame> pending_;  // sampled, not yet written (its delay is not known yet)
     bool havePending_ = false, haveShown_ = false;

@@ -1,28 +1,20 @@
 #pragma once
-// The headless backend: an in-memory display, a virtual clock and a scripted
-// key source. Tests and tools run the same show on it as the window does.
+// The headless backend: an in-memory display, the show clock without a real
+// clock behind it, and a scripted key source. Tests and tools run the same
+// show on it as the window does, and see the pictures the window would show.
 //
-// Virtual time moves only through the show's own calls: every clock reading
-// moves it on by a small fixed step (so every busy wait ends, deterministically),
-// a frame tick by one frame, and waits jump straight to their end or to the
-// next scripted key.
+// Show time moves only through the show's own calls (show_clock.h); the waits
+// jump straight to their end or to the next scripted key.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/show_clock.h"
 
 namespace vt {
-
-inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
-
-struct ScriptedKey {
-    std::int64_t atNanos = 0;  // virtual time, nanoseconds since the run started
-    KeyText text;              // empty: a modifier alone (goes down, queues nothing)
-};
 
 struct ToneRecord {
     std::int64_t atNanos;
@@ -32,12 +24,7 @@ struct ToneRecord {
 
 class HeadlessPlatform : public Platform {
 public:
-    struct Options {
-        double startSecondsSinceMidnight = 12 * 3600.0;
-        std::int64_t readingStepNanos = 50'000;  // each clock reading moves time on this much
-        std::int64_t frameNanos = kNanosPerSecond / 60;
-        std::optional<std::int64_t> untilNanos;  // virtual time at which the run stops, status 0
-    };
+    using Options = ShowClock::Options;
 
     HeadlessPlatform();
     explicit HeadlessPlatform(Options options);
@@ -45,27 +32,31 @@ public:
     // --- set-up and inspection ---
     void addKey(double secondsAfterStart, KeyText text);
     void addKeys(const std::vector<ScriptedKey>& keys);
-    std::int64_t nowNanos() const { return now_; }  // since the run started
-    double nowSeconds() const { return static_cast<double>(now_) / kNanosPerSecond; }
+    std::int64_t nowNanos() const { return clock_.nowNanos(); }  // since the run started
+    double nowSeconds() const { return static_cast<double>(nowNanos()) / kNanosPerSecond; }
     void setNowSeconds(double secondsAfterStart);
     void advanceSeconds(double seconds);
     bool displayOpen() const { return displayOpen_; }
     int displayOpenCount() const { return openCount_; }
-    std::size_t pendingKeys() const { return script_.size() + queue_.size(); }
+    std::size_t pendingKeys() const { return clock_.pendingKeys(); }
     const std::vector<ToneRecord>& tones() const { return tones_; }
-    std::uint64_t clockReadings() const { return clockReadings_; }
-    std::uint64_t frameTicks() const { return frameTicks_; }
+    std::uint64_t clockReadings() const { return clock_.clockReadings(); }
+    std::uint64_t frameTicks() const { return clock_.frameTicks(); }
 
-    // Called at every service point with the screen and the virtual time.
+    // Every picture that reaches the display, with the show time from which
+    // it stands: what a window would show.
     std::function<void(const Screen&, std::int64_t)> frameObserver;
+    // Every key poll, with its show time.
+    std::function<void(std::int64_t)> pollObserver;
 
     // --- Platform ---
     void openDisplay() override;
     void closeDisplay() override;
     void offerFrame(const Screen& screen) override;
+    void beginFrameLoop() noexcept override { clock_.beginFrameLoop(); }
+    void endFrameLoop() noexcept override { clock_.endFrameLoop(); }
     std::int32_t clockHundredths() override;
-    void idle() override {}
-    void frameTick() override;
+    void frameTick(const Screen& screen) override;
     std::optional<KeyText> takeKey() override;
     bool waitForKeyQueued(double seconds) override;
     bool waitForKeyDown(double seconds) override;
@@ -75,24 +66,11 @@ public:
     void waitBriefly(double seconds) override;
 
 private:
-    void advanceTo(std::int64_t t);
-    // A wait that lets time pass to t: the picture last offered stood all the
-    // while, so observers see it at t too.
-    void holdUntil(std::int64_t t);
-    void releaseDueKeys();
-    std::optional<std::int64_t> nextKeyDownAt() const;
-
-    Options options_;
-    std::int64_t now_ = 0;
-    std::deque<ScriptedKey> script_;  // sorted by time, not yet pressed
-    std::deque<KeyText> queue_;       // pressed, not yet read
-    const Screen* lastOffered_ = nullptr;
+    ShowClock clock_;
     bool displayOpen_ = false;
     int openCount_ = 0;
     std::int64_t toneEnd_ = 0;
     std::vector<ToneRecord> tones_;
-    std::uint64_t clockReadings_ = 0;
-    std::uint64_t frameTicks_ = 0;
 };
 
 }  // namespace vt

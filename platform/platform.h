@@ -1,8 +1,9 @@
 #pragma once
 // What the device layer needs from the machine: a display to show snapshots
 // of the screen, a time-of-day clock, a key source, a tone sink, and ways to
-// wait. Two backends implement it: the headless one (tests, tools) and the
-// SDL window. Scenes never see this interface; only Device does.
+// wait. Two backends implement it, both on the same show clock
+// (show_clock.h): the headless one (tests, tools) and the SDL window. Scenes
+// never see this interface; only Device does.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,20 +23,23 @@ public:
     virtual void openDisplay() = 0;   // setMode
     virtual void closeDisplay() = 0;  // end of program; safe to call twice
     // Called by the device at its service points (clock reads, key polls,
-    // waits), always on the show's thread. The backend takes a snapshot when
-    // it wants one. The screen outlives the display, so a backend may keep the
-    // reference until closeDisplay and read it in later calls on that thread.
+    // waits), always on the show's thread. Which pictures reach the display is
+    // the backend's to decide. The screen outlives the display, so a backend
+    // may keep the reference until closeDisplay and read it in later calls on
+    // that thread.
     virtual void offerFrame(const Screen& screen) = 0;
+    // A scene's unpaced frame loop begins or ends: while one runs, only its
+    // frame ticks give the display a new picture. Never throws.
+    virtual void beginFrameLoop() noexcept = 0;
+    virtual void endFrameLoop() noexcept = 0;
 
     // --- clock ---
     // Hundredths of a second since local midnight, 0..8639999, as the timer
     // tick clock shows it (rises in steps of 5 or 6).
     virtual std::int32_t clockHundredths() = 0;
-    // The show is spinning on the clock with nothing drawn since its last
-    // reading: a chance to sleep briefly.
-    virtual void idle() = 0;
-    // Once per frame of an unpaced frame loop: hold the loop to the frame rate.
-    virtual void frameTick() = 0;
+    // Once per frame of an unpaced frame loop, with the frame's picture
+    // complete: hold the loop to the frame rate.
+    virtual void frameTick(const Screen& screen) = 0;
 
     // --- keys ---
     // Oldest queued key, removed; nothing when the queue is empty. Never waits.

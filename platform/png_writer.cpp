@@ -2,6 +2,7 @@
 #include "platform/png_writer.h"
 
 #include "device/device.h"
+#include "platform/key_script.h"
 
 #include <png.h>
 
@@ -33,7 +34,8 @@ void sinkError(png_structp png, png_const_charp message) {
 void sinkWarning(png_structp, png_const_charp) {}
 
 // Only plain data lives in this frame: libpng leaves it by longjmp on error.
-bool encodeInto(PngSink* sink, int width, int height, png_bytepp rows, const png_color* colours) {
+bool encodeInto(PngSink* sink, int width, int height, png_bytepp rows, const png_color* colours, png_textp texts,
+                int textCount) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, sinkError, sinkWarning);
     if (png == nullptr) {
         std::snprintf(sink->error, sizeof sink->error, "libpng could not start");
@@ -55,6 +57,7 @@ bool encodeInto(PngSink* sink, int width, int height, png_bytepp rows, const png
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, 16);
+    if (textCount > 0) png_set_text(png, info, texts, textCount);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, info);
@@ -65,7 +68,7 @@ bool encodeInto(PngSink* sink, int width, int height, png_bytepp rows, const png
 }  // namespace
 
 std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> attributes,
-                                    const Palette& palette) {
+                                    const Palette& palette, std::span<const PngText> texts) {
     if (width < 1 || height < 1 || attributes.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
         throw std::invalid_argument("encodePng: the attributes do not match the picture size");
     }
@@ -78,18 +81,35 @@ std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + y * static_cast<std::size_t>(width);
 
+    std::vector<png_text> chunks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].keyword.empty() || texts[i].keyword.size() > 79)
+            throw std::invalid_argument("encodePng: a text keyword must have 1 to 79 characters");
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(texts[i].keyword.c_str());  // libpng only reads them
+        chunks[i].text = const_cast<char*>(texts[i].text.c_str());
+        chunks[i].text_length = texts[i].text.size();
+    }
+
     std::vector<std::uint8_t> out;
     PngSink sink{&out, {}};
-    if (!encodeInto(&sink, width, height, rows.data(), colours)) {
+    if (!encodeInto(&sink, width, height, rows.data(), colours, chunks.data(), static_cast<int>(chunks.size()))) {
         throw std::runtime_error(std::string("PNG encoding failed: ") + sink.error);
     }
     return out;
 }
 
+std::vector<std::uint8_t> encodeShownPicture(std::span<const std::uint8_t, kPixelCount> pixels, const Palette& palette,
+                                             std::int64_t showNanos) {
+    const PngText showTime{kShowTimeKeyword, formatShowTime(showNanos)};
+    return encodePng(kScreenWidth, kScreenHeight, pixels, palette, {&showTime, 1});
+}
+
 std::vector<std::uint8_t> encodeScreenPng(const Screen& screen) { return encodeScreenPng(screen, screen.palette); }
 
-std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette) {
-    return encodePng(kScreenWidth, kScreenHeight, screen.pixels, palette);
+std::vector<std::uint8_t> encodeScreenPng(const Screen& screen, const Palette& palette,
+                                          std::span<const PngText> texts) {
+    return encodePng(kScreenWidth, kScreenHeight, screen.pixels, palette, texts);
 }
 
 std::span<const std::uint8_t> blockBytesOf(std::span<const float> store) {

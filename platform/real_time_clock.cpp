@@ -2,41 +2,45 @@
 
 #include <time.h>
 
-#include "platform/platform.h"
-
 namespace vt {
 
-namespace {
-constexpr std::int64_t kNanos = 1'000'000'000;
-constexpr std::int64_t kResyncFrames = 4;
-
-std::chrono::nanoseconds frames(std::int64_t n) {
-    return std::chrono::nanoseconds(n * kNanos / RealTimeClock::kFramesPerSecond);
-}
-}  // namespace
-
-std::int32_t RealTimeClock::clockHundredths() {
+double secondsSinceMidnightNow() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    if (ts.tv_sec != cachedSecond_) {
-        // localtime_r once a second is enough: the offset only moves at
-        // midnight and at daylight saving changes, both on whole seconds.
-        tm local{};
-        const time_t t = ts.tv_sec;
-        localtime_r(&t, &local);
-        cachedSecond_ = ts.tv_sec;
-        secondsSinceMidnightAtCached_ = (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec;
-    }
-    return tickClockHundredths(secondsSinceMidnightAtCached_ + static_cast<double>(ts.tv_nsec) / 1e9);
+    tm local{};
+    const time_t t = ts.tv_sec;
+    localtime_r(&t, &local);
+    return (local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-RealTimeClock::Clock::time_point RealTimeClock::nextFrame(Clock::time_point now) {
-    if (!frameBase_ || now - (*frameBase_ + frames(frameIndex_)) > frames(kResyncFrames)) {
-        frameBase_ = now;  // first frame, or after a long stall
-        frameIndex_ = 0;
+void RealTimePacing::start(Clock::time_point origin) {
+    started_ = true;
+    origin_ = origin;
+    lookAt_ = kBatchNanos;
+}
+
+RealTimePacing::Clock::time_point RealTimePacing::realTimeOf(std::int64_t showNanos) const {
+    return origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(showNanos));
+}
+
+std::int64_t RealTimePacing::showTimeOf(Clock::time_point t) const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - origin_).count();
+}
+
+std::optional<RealTimePacing::Clock::time_point> RealTimePacing::sleepUntil(std::int64_t showNanos,
+                                                                            Clock::time_point now) {
+    const std::int64_t real = showTimeOf(now);
+    if (real - showNanos > kStallNanos) {
+        origin_ += std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(real - showNanos));
+        lookAt_ = showNanos + kBatchNanos;
+        return std::nullopt;
     }
-    ++frameIndex_;
-    return *frameBase_ + frames(frameIndex_);
+    if (showNanos - real > kBatchNanos) {
+        lookAt_ = showNanos + kBatchNanos;  // after the sleep, real time is where the show is
+        return realTimeOf(showNanos);
+    }
+    lookAt_ = real + kBatchNanos;
+    return std::nullopt;
 }
 
 }  // namespace vt

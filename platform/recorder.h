@@ -1,7 +1,7 @@
 #pragma once
-// A recording of a run, fed the pictures of the show with their show times
-// and written as it goes. It takes its file's name only when finished;
-// destroyed before that, it leaves nothing behind.
+// A recording of a run, made of the pictures the display is given and written
+// as it goes. It takes its file's name only when finished; destroyed before
+// that, it leaves nothing behind.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,7 +15,7 @@ namespace vt {
 class Recorder {
 public:
     virtual ~Recorder() = default;
-    // A picture of the show and its show time, in the order shown.
+    // Every picture handed to the display, with the show time from which it stands.
     virtual void observe(const Screen& screen, std::int64_t nanos) = 0;
     // Writes what is left and puts the file in place; `endNanos` is when the
     // run ended. Throws OutputError.

@@ -15,6 +15,7 @@ namespace vt {
 struct FrameSnapshot {
     std::array<std::uint8_t, kPixelCount> pixels{};
     Palette palette{};
+    std::int64_t showNanos = 0;  // the show time from which the picture stands
 };
 
 // 0xAARRGGBB of each attribute, opaque, each channel round(v * 255 / 63).

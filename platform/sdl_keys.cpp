@@ -70,7 +70,7 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode scancode) {
     // types nothing: from the left Ctrl upwards, and the block of system keys.
     if (scancode >= SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_CAPSLOCK ||
         scancode == SDL_SCANCODE_NUMLOCKCLEAR || scancode == SDL_SCANCODE_SCROLLLOCK ||
-        scancode == SDL_SCANCODE_PRINTSCREEN || scancode == SDL_SCANCODE_PAUSE ||
+        scancode == SDL_SCANCODE_PAUSE ||
         scancode == SDL_SCANCODE_APPLICATION || (scancode >= SDL_SCANCODE_F13 && scancode <= SDL_SCANCODE_F24))
         return {K::Modifier, {}};
     return {K::Character, {}};
@@ -114,9 +114,12 @@ bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers) {
     return (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
 }
 
+bool isWindowKey(SDL_Scancode scancode) { return scancode == SDL_SCANCODE_PRINTSCREEN; }
+
 void KeyTranslator::keyDown(const SDL_KeyboardEvent& e, Output& out) {
     settle(out);
     const SDL_Scancode sc = e.keysym.scancode;
+    if (isWindowKey(sc)) return;
     if (e.repeat != 0 && toggleKeyHeld_ == sc) return;
     if (isFullscreenToggle(sc, e.keysym.mod)) {
         // Held down, the key repeats; only the first press toggles.
@@ -124,11 +127,10 @@ void KeyTranslator::keyDown(const SDL_KeyboardEvent& e, Output& out) {
         toggleKeyHeld_ = sc;
         return;
     }
-    ++out.keysDown;
     const KeyDownMeaning m = keyDownMeaning(sc);
     switch (m.kind) {
         case KeyDownKind::Fixed: out.keys.push_back(m.text); break;
-        case KeyDownKind::Modifier: break;
+        case KeyDownKind::Modifier: out.keys.emplace_back(); break;
         case KeyDownKind::Character:
         case KeyDownKind::Keypad: waitingForText_ = sc; break;
     }
@@ -139,13 +141,18 @@ void KeyTranslator::keyUp(const SDL_KeyboardEvent& e) {
 }
 
 void KeyTranslator::textInput(const SDL_TextInputEvent& e, Output& out) {
+    auto keys = textInputKeys(e.text);
+    // A key that went down and typed nothing the display has still went down.
+    if (keys.empty() && waitingForText_) keys.emplace_back();
     waitingForText_.reset();  // the character key's text: queue it once, from here
-    for (auto& k : textInputKeys(e.text)) out.keys.push_back(std::move(k));
+    for (auto& k : keys) out.keys.push_back(std::move(k));
 }
 
 void KeyTranslator::settle(Output& out) {
     if (!waitingForText_) return;
-    if (auto k = keypadWithoutCharacter(*waitingForText_)) out.keys.push_back(std::move(*k));
+    // No text came: a keypad key without Num Lock, or a key that types nothing.
+    auto k = keypadWithoutCharacter(*waitingForText_);
+    out.keys.push_back(k ? std::move(*k) : KeyText{});
     waitingForText_.reset();
 }
 

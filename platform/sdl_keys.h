@@ -41,6 +41,9 @@ std::vector<KeyText> textInputKeys(std::string_view utf8);
 
 // Alt+Enter: the fullscreen toggle, never a key of the show.
 bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers);
+// Keys the window keeps for itself (Print Screen): never a key of the show,
+// not even one that goes down.
+bool isWindowKey(SDL_Scancode scancode);
 
 // Turns the window's keyboard events, in order, into key texts. A character
 // key waits for its text input event, which SDL sends right after it; when
@@ -49,8 +52,9 @@ bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers);
 class KeyTranslator {
 public:
     struct Output {
-        std::vector<KeyText> keys;  // to queue, in order
-        int keysDown = 0;           // keys that went down (modifiers and repeats included)
+        // Keys that went down, in order, repeats included: each its key text,
+        // or an empty text for one that types nothing (a modifier alone).
+        std::vector<KeyText> keys;
         bool toggleFullscreen = false;
     };
 

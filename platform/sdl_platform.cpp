@@ -65,15 +65,7 @@ std::optional<std::string> SdlPlatform::start() {
     // Every X event SDL reads comes to us too: the window's DestroyNotify.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
-    updateRefreshRate();
     return std::nullopt;
-}
-
-void SdlPlatform::updateRefreshRate() {
-    SDL_DisplayMode mode{};
-    const int display = SDL_GetWindowDisplayIndex(window_);
-    const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 20;
-    show_.setRefreshNanos(1'000'000'000 / (known ? mode.refresh_rate : 60));
 }
 
 SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
@@ -160,7 +152,7 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
             mode_.windowEvent();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: requestEnd(); break;
-                case SDL_WINDOWEVENT_DISPLAY_CHANGED: updateRefreshRate(); [[fallthrough]];
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:

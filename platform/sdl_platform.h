@@ -10,8 +10,8 @@
 //   (sdl_print_screen.h), and between events sleeps on the X connection
 //   (sdl_wake.h, sdl_x11.h). This file is its loop.
 // - The show thread runs the show and makes every Platform call, on
-//   SdlShowSide (sdl_show_side.h): the clock, frame pacing, waits and tones
-//   are its own; it calls no SDL window function.
+//   SdlShowSide (sdl_show_side.h): the show clock held to real time, the
+//   waits and the tones are its own; it calls no SDL window function.
 // - The signal thread takes SIGINT, SIGTERM and SIGHUP (sdl_signals.h) and
 //   asks for the end.
 // They meet only inside SdlShowSide: the latest picture, the key queue and
@@ -74,7 +74,7 @@ public:
     std::optional<std::string> start();
     // The platform for the show's Device; its calls belong on the thread
     // that run() gives the show.
-    Platform& showPlatform() { return show_; }
+    SdlShowSide& showPlatform() { return show_; }
     // Main thread, after start(). Runs `show` on a thread of its own and
     // serves the window until it ends; then closes the display and SDL.
     // ProgramEnd gives its status; FatalError status 1 and its message.
@@ -89,7 +89,6 @@ private:
     void requestEnd();
     void handleEvent(const SDL_Event& e, KeyTranslator::Output& keys);
     void showOrHideWindow();
-    void updateRefreshRate();
     void shutDown();
 
     Options options_;

@@ -4,8 +4,10 @@
 #include <ctime>
 #include <exception>
 
+#include "platform/key_script.h"
 #include "platform/picture_file.h"
 #include "platform/png_writer.h"
+#include "platform/quoted.h"
 
 namespace vt {
 
@@ -14,8 +16,11 @@ void savePictureShown(const FrameSnapshot& frame) {
     std::tm local{};
     localtime_r(&t, &local);
     try {
-        savePictureFile(picturesFolder(processEnvironment()), local,
-                        encodePng(kScreenWidth, kScreenHeight, frame.pixels, frame.palette));
+        const auto path = savePictureFile(picturesFolder(processEnvironment()), local,
+                                          encodeShownPicture(frame.pixels, frame.palette, frame.showNanos));
+        // The show time lets a replay of the saved keys give the same picture.
+        std::fprintf(stderr, "vantorelisas: picture of show time %s saved to %s\n",
+                     formatShowTime(frame.showNanos).c_str(), printable(path.string()).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vantorelisas: the picture was not saved: %s\n", e.what());
     }

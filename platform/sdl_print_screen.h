@@ -1,7 +1,8 @@
 #pragma once
 // Print Screen: the picture as the window shows it, saved as a PNG into the
-// pictures folder. A picture that cannot be saved is one line on stderr; the
-// show goes on.
+// pictures folder with the show time it stood from, and one line on stderr
+// saying both. A picture that cannot be saved is one line on stderr; the show
+// goes on.
 #include "platform/sdl_frame.h"
 
 namespace vt {

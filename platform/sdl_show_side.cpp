@@ -1,38 +1,31 @@
 #include "platform/sdl_show_side.h"
 
-#include <algorithm>
-#include <thread>
 #include <utility>
 
 #include "device/fatal.h"
 
 namespace vt {
 
-namespace {
-std::optional<RealTimeClock::Clock::time_point> deadlineIn(double seconds) {
-    using Clock = RealTimeClock::Clock;
-    if (seconds < 0) return std::nullopt;
-    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-}
-}  // namespace
-
 SdlShowSide::SdlShowSide(MainThreadWake& wake)
     : wake_(wake),
       ready_(std::make_unique<FrameSnapshot>()),
+      clock_(ShowClock::Options{}, this),
       back_(std::make_unique<FrameSnapshot>()),
-      lastSent_(std::make_unique<FrameSnapshot>()) {}
+      lastSent_(std::make_unique<FrameSnapshot>()) {
+    clock_.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+}
 
 // ---------------------------------------------------------------- main thread
 
 void SdlShowSide::deliverKeys(KeyTranslator::Output& keys) {
-    if (keys.keys.empty() && keys.keysDown == 0) return;
+    if (keys.keys.empty()) return;
+    const auto now = Clock::now();
     {
         std::lock_guard lock(keyMutex_);
-        for (auto& k : keys.keys) keys_.push_back(std::move(k));
-        keysDown_ += static_cast<std::uint64_t>(keys.keysDown);
+        for (auto& k : keys.keys) live_.push_back({now, std::move(k)});
     }
     keyCv_.notify_all();
-    keys = {};
+    keys.keys.clear();
 }
 
 void SdlShowSide::requestQuit() {
@@ -54,45 +47,40 @@ bool SdlShowSide::takeFrame(std::unique_ptr<FrameSnapshot>& front) {
 
 // ---------------------------------------------------------------- show thread
 
-void SdlShowSide::checkQuit() const {
+void SdlShowSide::enter() {
     if (quit_.load(std::memory_order_relaxed)) throw ProgramEnd{0};
+    if (!pacing_.started()) {
+        clock_.setStartSecondsSinceMidnight(secondsSinceMidnightNow());
+        pacing_.start(Clock::now());
+    }
 }
 
 void SdlShowSide::openDisplay() {
-    checkQuit();
+    enter();
+    clock_.openDisplay();
     displayWanted_.store(true);
     wake_.wake();
 }
 
 void SdlShowSide::closeDisplay() {
-    putOff_ = nullptr;
+    clock_.closeDisplay();
     if (!displayWanted_.exchange(false)) return;
     wake_.wake();
 }
 
 void SdlShowSide::offerFrame(const Screen& screen) {
-    checkQuit();
-    if (screen.changes == offeredChanges_) return;
-    const auto now = Clock::now();
-    if (now < nextSnapshotAt_) {
-        putOff_ = &screen;  // taken when due, at the next call that can wait
-        return;
-    }
-    publish(screen, now);
+    enter();
+    clock_.offer(screen);
 }
 
-void SdlShowSide::publish(const Screen& screen, Clock::time_point now) {
-    offeredChanges_ = screen.changes;
-    putOff_ = nullptr;
-    // A little less than a refresh, so a loop held to the refresh rate gets
-    // every one of its frames through.
-    nextSnapshotAt_ = now + std::chrono::nanoseconds(refreshNanos_.load() * 9 / 10);
+void SdlShowSide::publish(const Screen& screen, std::int64_t showNanos) {
     if (sentAny_ && screen.pixels == lastSent_->pixels && screen.palette == lastSent_->palette) return;
     sentAny_ = true;
     lastSent_->pixels = screen.pixels;
     lastSent_->palette = screen.palette;
     back_->pixels = screen.pixels;
     back_->palette = screen.palette;
+    back_->showNanos = showNanos;
     {
         std::lock_guard lock(frameMutex_);
         std::swap(back_, ready_);
@@ -101,97 +89,78 @@ void SdlShowSide::publish(const Screen& screen, Clock::time_point now) {
     wake_.wake();
 }
 
-void SdlShowSide::publishIfDue(Clock::time_point now) {
-    if (putOff_ == nullptr || now < nextSnapshotAt_) return;
-    if (putOff_->changes != offeredChanges_) {
-        publish(*putOff_, now);
-    } else {
-        putOff_ = nullptr;
-    }
-}
-
-template <class Ready>
-bool SdlShowSide::waitUntil(std::optional<Clock::time_point> until, Ready ready) {
+void SdlShowSide::block(std::optional<Clock::time_point> until, bool keysEnd) {
     std::unique_lock lock(keyMutex_);
     for (;;) {
         if (quit_.load()) throw ProgramEnd{0};
-        if (ready()) return true;
-        const auto now = Clock::now();
-        if (until && now >= *until) return false;
-        if (putOff_ != nullptr && now >= nextSnapshotAt_) {
-            lock.unlock();
-            publishIfDue(now);
-            lock.lock();
-            continue;
-        }
-        auto wake = until.value_or(Clock::time_point::max());
-        if (putOff_ != nullptr) wake = std::min(wake, nextSnapshotAt_);
-        if (wake == Clock::time_point::max()) {
+        if (keysEnd && !live_.empty()) return;
+        if (!until) {
             keyCv_.wait(lock);
+        } else if (Clock::now() >= *until) {
+            return;
         } else {
-            keyCv_.wait_until(lock, wake);
+            keyCv_.wait_until(lock, *until);
         }
     }
+}
+
+void SdlShowSide::keepPace(std::int64_t showNanos) {
+    if (!pacing_.needsLook(showNanos)) return;
+    if (const auto until = pacing_.sleepUntil(showNanos, Clock::now())) block(until, false);
+}
+
+void SdlShowSide::wait(std::optional<std::int64_t> untilNanos, bool keysEnd) {
+    block(untilNanos ? std::optional(pacing_.realTimeOf(*untilNanos)) : std::nullopt, keysEnd);
+}
+
+void SdlShowSide::takeLiveKeys(std::vector<ScriptedKey>& into) {
+    std::lock_guard lock(keyMutex_);
+    for (auto& k : live_) into.push_back({pacing_.showTimeOf(k.at), std::move(k.text)});
+    live_.clear();
 }
 
 std::int32_t SdlShowSide::clockHundredths() {
-    checkQuit();
-    return clock_.clockHundredths();
+    enter();
+    return clock_.readClock();
 }
 
-void SdlShowSide::idle() {
-    checkQuit();
-    publishIfDue(Clock::now());
-    std::this_thread::sleep_for(RealTimeClock::kIdleSleep);
-    checkQuit();
-}
-
-void SdlShowSide::frameTick() {
-    checkQuit();
-    waitUntil(clock_.nextFrame(Clock::now()), [] { return false; });
+void SdlShowSide::frameTick(const Screen& screen) {
+    enter();
+    clock_.frameTick(screen);
 }
 
 std::optional<KeyText> SdlShowSide::takeKey() {
-    checkQuit();
-    std::lock_guard lock(keyMutex_);
-    if (keys_.empty()) return std::nullopt;
-    KeyText k = std::move(keys_.front());
-    keys_.pop_front();
-    return k;
+    enter();
+    return clock_.takeKey();
 }
 
 bool SdlShowSide::waitForKeyQueued(double seconds) {
-    checkQuit();
-    return waitUntil(deadlineIn(seconds), [this] { return !keys_.empty(); });
+    enter();
+    return clock_.waitForKeyQueued(seconds);
 }
 
 bool SdlShowSide::waitForKeyDown(double seconds) {
-    checkQuit();
-    std::uint64_t before = 0;
-    {
-        std::lock_guard lock(keyMutex_);
-        before = keysDown_;
-    }
-    return waitUntil(deadlineIn(seconds), [this, before] { return keysDown_ != before; });
+    enter();
+    return clock_.waitForKeyDown(seconds);
 }
 
 void SdlShowSide::waitBriefly(double seconds) {
-    checkQuit();
-    waitUntil(deadlineIn(seconds), [] { return false; });
+    enter();
+    clock_.waitBriefly(seconds);
 }
 
 double SdlShowSide::toneBacklogSeconds() {
-    checkQuit();
+    enter();
     return tones_.backlogSeconds();
 }
 
 void SdlShowSide::queueTone(double frequencyHz, double seconds) {
-    checkQuit();
+    enter();
     tones_.queue(frequencyHz, seconds);
 }
 
 void SdlShowSide::silenceTones() {
-    checkQuit();
+    enter();
     tones_.silence();
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The show thread's side of the window platform: every Platform call the show
-// makes, and the three places where they meet the main thread, each behind
-// its own lock: the latest picture, the key queue, and the quit flag (window
-// closed, display gone, or an end signal), which wakes every wait and makes
-// the show's next Platform call throw ProgramEnd{0}.
+// makes, on the show clock (show_clock.h) held to real time, and the three
+// places where they meet the main thread, each behind its own lock: the
+// latest picture, the keys pressed, and the quit flag (window closed, display
+// gone, or an end signal), which wakes every wait and makes the show's next
+// Platform call throw ProgramEnd{0}.
 //
-// Time, frame pacing and idle sleeps come from the real-time clock
-// (real_time_clock.h); tones from SDL audio (sdl_tones.h).
+// Where show time falls on the real clock comes from real_time_clock.h; tones
+// from SDL audio (sdl_tones.h).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/real_time_clock.h"
@@ -22,10 +24,11 @@
 #include "platform/sdl_keys.h"
 #include "platform/sdl_tones.h"
 #include "platform/sdl_wake.h"
+#include "platform/show_clock.h"
 
 namespace vt {
 
-class SdlShowSide : public Platform {
+class SdlShowSide : public Platform, private ShowPacer {
 public:
     // `wake` wakes the main thread when there is something for it.
     explicit SdlShowSide(MainThreadWake& wake);
@@ -36,9 +39,10 @@ public:
     void openDisplay() override;
     void closeDisplay() override;
     void offerFrame(const Screen& screen) override;
+    void beginFrameLoop() noexcept override { clock_.beginFrameLoop(); }
+    void endFrameLoop() noexcept override { clock_.endFrameLoop(); }
     std::int32_t clockHundredths() override;
-    void idle() override;
-    void frameTick() override;
+    void frameTick(const Screen& screen) override;
     std::optional<KeyText> takeKey() override;
     bool waitForKeyQueued(double seconds) override;
     bool waitForKeyDown(double seconds) override;
@@ -48,7 +52,7 @@ public:
     void waitBriefly(double seconds) override;
 
     // --- the main thread's side ---
-    // Queues the keys of `keys` and counts its keys down; empties it.
+    // Hands the keys of `keys` to the show, pressed now; empties it.
     void deliverKeys(KeyTranslator::Output& keys);
     // Any thread.
     void requestQuit();
@@ -57,19 +61,32 @@ public:
     bool displayWanted() const { return displayWanted_.load(); }
     // Swaps the latest picture handed over into `front`, when there is a new one.
     bool takeFrame(std::unique_ptr<FrameSnapshot>& front);
-    // The display's refresh period: pictures are taken a little more often.
-    void setRefreshNanos(std::int64_t nanos) { refreshNanos_.store(nanos); }
     // Once the show thread has ended, before SDL quits.
     void closeTones() { tones_.close(); }
 
-private:
-    using Clock = RealTimeClock::Clock;
+    // --- once the show thread has ended ---
+    // The keys the show took, with their show times, and the time of day it
+    // started at: what replays it.
+    const std::vector<ScriptedKey>& admittedKeys() const { return clock_.admittedKeys(); }
+    double startSecondsSinceMidnight() const { return clock_.startSecondsSinceMidnight(); }
 
-    void checkQuit() const;
-    void publish(const Screen& screen, Clock::time_point now);
-    void publishIfDue(Clock::time_point now);
-    template <class Ready>
-    bool waitUntil(std::optional<Clock::time_point> until, Ready ready);
+private:
+    using Clock = RealTimePacing::Clock;
+    struct LiveKey {
+        Clock::time_point at;
+        KeyText text;
+    };
+
+    // Every Platform call: ends the show when asked to; the first one starts its clock.
+    void enter();
+    void publish(const Screen& screen, std::int64_t showNanos);
+    // Blocks until `until` (nothing: no end), a live key with `keysEnd`, or quit.
+    void block(std::optional<Clock::time_point> until, bool keysEnd);
+
+    // --- ShowPacer ---
+    void keepPace(std::int64_t showNanos) override;
+    void wait(std::optional<std::int64_t> untilNanos, bool keysEnd) override;
+    void takeLiveKeys(std::vector<ScriptedKey>& into) override;
 
     MainThreadWake& wake_;
 
@@ -81,22 +98,18 @@ private:
     // Keys and quitting, between the threads.
     std::mutex keyMutex_;
     std::condition_variable keyCv_;
-    std::deque<KeyText> keys_;       // guarded by keyMutex_
-    std::uint64_t keysDown_ = 0;     // guarded by keyMutex_
+    std::deque<LiveKey> live_;       // guarded by keyMutex_
     std::atomic<bool> quit_{false};  // set under keyMutex_, read anywhere
 
     std::atomic<bool> displayWanted_{false};
-    std::atomic<std::int64_t> refreshNanos_{1'000'000'000 / 60};
 
     // Show thread only.
-    RealTimeClock clock_;
+    ShowClock clock_;
+    RealTimePacing pacing_;
     SdlTones tones_;
     std::unique_ptr<FrameSnapshot> back_;
     std::unique_ptr<FrameSnapshot> lastSent_;
     bool sentAny_ = false;
-    std::uint64_t offeredChanges_ = ~0ull;  // Screen::changes of the last picture taken
-    const Screen* putOff_ = nullptr;        // changed, but taken too soon after the last
-    Clock::time_point nextSnapshotAt_{};
 };
 
 }  // namespace vt

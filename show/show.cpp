@@ -38,7 +38,12 @@ void runShow(Device& d, ShowState& s, const ShowHooks& hooks) {
     phase("startup");
     allocateZoomStores(s);
     d.setMode();
-    d.seedRandom(hooks.seed ? *hooks.seed : static_cast<double>(d.clockSeconds()));
+    // The clock is read even when the seed is given, so that a show seeded by
+    // hand keeps the timing of one whose clock gave it that seed.
+    const float reading = d.clockSeconds();
+    const double seed = hooks.seed ? *hooks.seed : static_cast<double>(reading);
+    if (hooks.onSeed) hooks.onSeed(seed);
+    d.seedRandom(seed);
     d.clearScreen();
     blackOutPalette(d);
     d.setTextColour(15);

@@ -13,6 +13,8 @@ namespace vt {
 struct ShowHooks {
     // Given: seedRandom takes this instead of the clock's reading.
     std::optional<double> seed;
+    // Told the value the generator is seeded with.
+    std::function<void(double seed)> onSeed;
     // Told of each phase as it is entered ("preparation", "title", ...).
     std::function<void(std::string_view phase)> onPhase;
     // Called right after the pictures are prepared (before the title scene).

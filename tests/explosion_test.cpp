@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "device/device.h"
 #include "platform/headless.h"
@@ -123,8 +125,44 @@ TEST_F(Explosion, ElevenBurstsLeaveNestedRings) {
     EXPECT_EQ(d.randomState(), ref.randomState());
 }
 
-// The closing pause waits for the clock to move on by more than a tenth of a
-// second (its readings step by about 0.055 s), also across midnight.
+// The viewer sees every burst: each is a frame of its own, handed to the
+// display at its frame tick, one frame after the other; then the last one
+// stands through the pause. The pictures are those of the bursts drawn one
+// after the other.
+TEST_F(Explosion, EachBurstIsAFrameOfItsOwn) {
+    struct Shown {
+        std::array<std::uint8_t, kPixelCount> pixels;
+        std::int64_t at;
+    };
+    std::vector<Shown> shown;
+    p.frameObserver = [&](const Screen& sc, std::int64_t at) { shown.push_back({sc.pixels, at}); };
+    HeadlessPlatform rp;
+    Device ref(rp);
+    ref.setMode();
+    ShowState rs;
+    ref.setRandomState(d.randomState());
+    const float x = 300, y = 200;
+    runExplosion(d, s, x, y);
+
+    ASSERT_EQ(shown.size(), 11u) << "one picture per burst, none in the pause";
+    constexpr struct {
+        float units, colour;
+    } kBursts[] = {{1, 15}, {2, 14}, {3, 12}, {4, 4}, {5, 7}, {6, 8}, {5, 7}, {4, 4}, {3, 12}, {2, 14}, {1, 15}};
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        drawBurst(ref, rs, kUnit * kBursts[k].units, kBursts[k].colour, x, y);
+        EXPECT_TRUE(shown[k].pixels == ref.screen().pixels) << "burst " << k + 1 << " as drawn";
+        if (k > 0) {
+            EXPECT_FALSE(shown[k].pixels == shown[k - 1].pixels) << "burst " << k + 1 << " is a new picture";
+            EXPECT_EQ(shown[k].at - shown[k - 1].at, kFrameNanos) << "burst " << k + 1 << " one frame later";
+        }
+    }
+    EXPECT_TRUE(shown.back().pixels == d.screen().pixels) << "the last burst stands through the pause";
+    EXPECT_GT(p.nowNanos() - shown.back().at, kNanosPerSecond / 10);
+}
+
+// The closing pause, after the last burst's frame, waits for the clock to
+// move on by more than a tenth of a second (its readings step by about
+// 0.055 s), also across midnight.
 TEST(ExplosionPause, LastsATenthAlsoAcrossMidnight) {
     for (double start : {43200.0, 86399.97}) {
         HeadlessPlatform::Options o;
@@ -135,8 +173,9 @@ TEST(ExplosionPause, LastsATenthAlsoAcrossMidnight) {
         d.setMode();
         ShowState s;
         runExplosion(d, s, 300, 200);
-        EXPECT_GT(p.nowSeconds(), 0.1 - 0.056) << start;
-        EXPECT_LT(p.nowSeconds(), 0.1 + 0.056) << start;
+        const double bursts = 11.0 * static_cast<double>(kFrameNanos) / kNanosPerSecond;
+        EXPECT_GT(p.nowSeconds() - bursts, 0.1 - 0.056) << start;
+        EXPECT_LT(p.nowSeconds() - bursts, 0.1 + 0.056) << start;
     }
 }
 

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "device/font.h"
+#include "platform/key_script.h"
+#include "platform/png_writer.h"
 #include "device/screen.h"
 #include "show/credits.h"
 #include "tests/disk_listing.h"
@@ -26,6 +28,7 @@
 #include "tests/private_mounts.h"
 #include "tests/runner_fixture.h"
 #include "tests/special_files.h"
+#include "tests/png_text.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
@@ -42,7 +45,8 @@ using testing::RunnerTest;
 TEST_F(RunnerTest, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--seed", "--start-time", "--keys", "--shot", "--until", "--dump-pictures", "--record", "--record-scale"})
+    for (const char* option : {"--seed", "--start-time", "--keys", "--keys-file", "--shot", "--until", "--dump-pictures",
+                               "--record", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -157,6 +161,69 @@ TEST_F(RunnerTest, TheSameArgumentsGiveTheSameFiles) {
     other[1] = "43";
     ASSERT_EQ(run(other).status, 0);
     EXPECT_FALSE(readFile(dir / "pics1" / "zoomImage1.bin") == readFile(dir / "pics" / "zoomImage1.bin"));
+}
+
+// A key script file plays as its keys and seed given on the command line.
+// A shot is the picture a window would be showing at its time: the one
+// handed over last before it, which says from when it stood.
+TEST_F(RunnerTest, AKeysFilePlaysLikeItsKeysAndSeedAndShotsSayTheirShowTime) {
+    {
+        std::ofstream f(dir / "watched.keys");
+        f << "# a show\nseed 42.25\nstart-time 43200\n2.000000001:a\n5.25:Space 7:Modifier\n";
+    }
+    const std::vector<std::string> shots = {"--shot", "1.5:title.png", "--shot", "4.0123:tunnel.png"};
+    std::vector<std::string> fromFile = {"--keys-file", "watched.keys"};
+    fromFile.insert(fromFile.end(), shots.begin(), shots.end());
+    std::vector<std::string> fromLine = {"--seed", "42.25", "--keys", "2.000000001:a 5.25:Space 7:Modifier"};
+    fromLine.insert(fromLine.end(), shots.begin(), shots.end());
+    const Result a = run(fromFile);
+    ASSERT_EQ(a.status, 0) << a.err;
+    const std::string title = readFile(dir / "title.png"), tunnel = readFile(dir / "tunnel.png");
+    const Result b = run(fromLine);
+    ASSERT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(a.err, b.err);
+    EXPECT_TRUE(readFile(dir / "title.png") == title);
+    EXPECT_TRUE(readFile(dir / "tunnel.png") == tunnel);
+
+    for (const auto& [file, asked] : {std::pair{"title.png", 1'500'000'000LL}, std::pair{"tunnel.png", 4'012'300'000LL}}) {
+        const std::string png = readFile(dir / file);
+        const auto text = testing::pngText(std::vector<std::uint8_t>(png.begin(), png.end()), kShowTimeKeyword);
+        ASSERT_TRUE(text.has_value()) << file;
+        const auto stood = parseShowTime(*text);
+        ASSERT_TRUE(stood.has_value()) << *text;
+        EXPECT_LE(*stood, asked) << file;
+        EXPECT_GT(*stood, asked - kNanosPerSecond / 30) << file << ": a picture at least every interval or two";
+        // Asked for at the moment it says, the same picture.
+        const Result again = run({"--keys-file", "watched.keys", "--shot", *text + ":again.png"});
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(readFile(dir / "again.png") == png) << file;
+    }
+}
+
+// A bad key script file: status 2 and one line naming the file and the line.
+TEST_F(RunnerTest, ABadKeysFileNamesItsLine) {
+    struct Case {
+        const char* text;
+        const char* named;
+    };
+    for (const Case c : {Case{"1:a\n2:b\n3:NoSuchKey\n", "line 3: bad entry '3:NoSuchKey'"},
+                         Case{"# c\nseed x\n", "line 2: bad seed 'x'"},
+                         Case{"\n\nstart-time 100000\n", "line 3: bad start-time"}}) {
+        {
+            std::ofstream f(dir / "bad.keys");
+            f << c.text;
+        }
+        const Result r = run({"--keys-file", "bad.keys", "--shot", "1:never.png"});
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(countLines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("'bad.keys'"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "never.png"));
+    }
+    const Result missing = run({"--keys-file", "no-such.keys"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(countLines(missing.err), 1) << missing.err;
+    EXPECT_NE(missing.err.find("cannot read --keys-file 'no-such.keys'"), std::string::npos) << missing.err;
 }
 
 TEST_F(RunnerTest, DumpsEveryPreparedBlockAsStoredWithItsPicture) {

@@ -107,17 +107,19 @@ TEST_F(NightFlight, ChaseEndsInTheExplosionOfTheSixtiethFrame) {
         hp->addKey(0, "a");
         if (c.credits) hp->addKey(1000, "x");
         bool pressed = false;
-        std::optional<Pixels> explosion;
-        std::uint64_t explosionTicks = 0;
+        std::optional<Pixels> explosion;  // its last burst: the rings
+        std::uint64_t explosionTicks = 0;  // frames ticked before its first yellow burst
         hp->frameObserver = [&](const Screen& sc, std::int64_t) {
-            if (c.key && !pressed && hp->frameTicks() + 1 == c.frame) {
+            // Pressed as the frame before is shown: the poll of frame c.frame reads it.
+            if (c.key && !pressed && hp->frameTicks() + 2 == c.frame) {
                 hp->addKey(hp->nowSeconds(), c.key);
                 pressed = true;
             }
-            if (!explosion) {
-                int yellow = 0;
-                for (auto v : sc.pixels) yellow += v == 14;
-                if (yellow > 1000) explosion = sc.pixels, explosionTicks = hp->frameTicks();
+            int yellow = 0;
+            for (auto v : sc.pixels) yellow += v == 14;
+            if (yellow > 1000) {
+                if (!explosion) explosionTicks = hp->frameTicks();
+                explosion = sc.pixels;
             }
         };
         runNightFlightScene(dev, st);
@@ -125,7 +127,9 @@ TEST_F(NightFlight, ChaseEndsInTheExplosionOfTheSixtiethFrame) {
         EXPECT_EQ(dev.screen().textColour, c.credits ? 4 : 15);
         EXPECT_EQ(hp->pendingKeys(), 0u);
         if (c.explosion) {
-            EXPECT_EQ(explosionTicks, 59u) << "frames 1 to 59 ticked, the 60th exploded";
+            // Frames 1 to 59 ticked; in the 60th the first (white) burst is a
+            // frame of its own, and the second, yellow, the next.
+            EXPECT_EQ(explosionTicks, 60u) << "frames 1 to 59 ticked, the 60th exploded";
             // White core centred on the rider block's top-left corner (300, riderY).
             double sx = 0, sy = 0;
             int n = 0;

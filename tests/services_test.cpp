@@ -126,7 +126,7 @@ class KeysTest : public DeviceTest {};
 
 TEST_F(KeysTest, PollKeyReturnsQueuedKeysInOrderAndNeverWaits) {
     EXPECT_EQ(d.pollKey(), "");
-    EXPECT_EQ(platform.nowSeconds(), 0.0);
+    EXPECT_EQ(platform.nowNanos(), kCheckNanos) << "a poll takes the nanosecond of a key check, no more";
     platform.addKey(0, "\x1b");
     platform.addKey(0, std::string("\0H", 2));
     platform.addKey(5, "a");
@@ -142,7 +142,7 @@ TEST_F(KeysTest, WaitKeyDropsTheScanCodeOfAnExtendedKey) {
     platform.addKey(1, std::string("\0P", 2));
     platform.addKey(2, "b");
     EXPECT_EQ(d.waitKey(), std::string(1, '\0'));
-    EXPECT_DOUBLE_EQ(platform.nowSeconds(), 1.0);
+    EXPECT_EQ(platform.nowNanos(), kNanosPerSecond + kCheckNanos) << "the wait ended at the key; the poll took it";
     EXPECT_EQ(d.pollKey(), "") << "nothing of the cursor key is left";
     EXPECT_EQ(d.waitKey(), "b");
 }
@@ -254,22 +254,30 @@ TEST(Headless, WaitingForAKeyThatNeverComesEndsTheRun) {
 namespace vt {
 namespace {
 
-TEST(ServicePoints, APictureHeldByABusyWaitIsOfferedThroughoutTheWait) {
+// A busy wait holds its picture: handed over once as it starts, it stands
+// for the whole wait; a frame tick hands over the frame's picture at the tick.
+TEST(ServicePoints, APictureHeldByABusyWaitIsHandedOverOnceAndStands) {
     HeadlessPlatform p;
     Device d(p);
     d.setMode();
-    std::vector<std::int64_t> offeredAt;
-    p.frameObserver = [&](const Screen&, std::int64_t now) { offeredAt.push_back(now); };
+    std::vector<std::int64_t> shownAt;
+    p.frameObserver = [&](const Screen&, std::int64_t now) { shownAt.push_back(now); };
+    p.advanceSeconds(1.0);  // long after the picture of setMode
     d.fillBox(0, 0, 10, 10, 4);
+    const std::int64_t drawnAt = p.nowNanos();
     const float start = d.clockSeconds();
     while (!(d.secondsSince(start) > 0.1f)) {
     }
-    ASSERT_GT(offeredAt.size(), 100u);
-    EXPECT_GT(offeredAt.back() - offeredAt.front(), 90'000'000) << "offers span the wait";
-    offeredAt.clear();
+    EXPECT_GT(p.nowNanos() - drawnAt, 90'000'000) << "the wait took its time";
+    EXPECT_EQ(shownAt, std::vector<std::int64_t>{drawnAt}) << "the picture reached the display as the wait began";
+    shownAt.clear();
     d.frameTick();
-    ASSERT_EQ(offeredAt.size(), 2u) << "a frame is offered as its wait begins and as it ends";
-    EXPECT_EQ(offeredAt[1] - offeredAt[0], kNanosPerSecond / 60);
+    EXPECT_TRUE(shownAt.empty()) << "nothing drawn: nothing new to show";
+    d.fillBox(0, 0, 10, 10, 5);
+    const std::int64_t tickAt = p.nowNanos();
+    d.frameTick();
+    EXPECT_EQ(shownAt, std::vector<std::int64_t>{tickAt});
+    EXPECT_EQ(p.nowNanos() - tickAt, kFrameNanos);
 }
 
 }  // namespace

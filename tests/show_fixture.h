@@ -13,14 +13,15 @@
 
 namespace vt::testing {
 
-// The headless platform with a hook at every clock reading, spinning or not,
-// and at every service point: it sees the show between any two of its visits.
+// The headless platform with a hook at every clock reading and at every
+// service point: it sees the show between any two of its visits.
 class WatchedPlatform : public HeadlessPlatform {
 public:
     using HeadlessPlatform::HeadlessPlatform;
     std::function<void()> onTouch;
-    void idle() override {
+    std::int32_t clockHundredths() override {
         if (onTouch) onTouch();
+        return HeadlessPlatform::clockHundredths();
     }
     void offerFrame(const Screen& screen) override {
         if (onTouch && screen.open) onTouch();

@@ -115,7 +115,7 @@ TEST_F(ShowTest, QuestionMarkInTheTitleShowsTheCreditsUntilTheNextKey) {
     onPhase["star-tunnel"] = [&] {
         EXPECT_EQ(d.screen().palette, defaultPalette());
         EXPECT_EQ(d.screen().textColour, 4) << "the credits page leaves attribute 4";
-        EXPECT_EQ(p.nowSeconds(), 2.0) << "the second key closed the page";
+        EXPECT_NEAR(p.nowSeconds(), 2.0, 1e-6) << "the second key closed the page";
         EXPECT_EQ(p.pendingKeys(), 1u);
         throw ProgramEnd{};  // far enough
     };

@@ -47,13 +47,15 @@ void preparePictures(Device& d, ShowState& s) {
     d.clearScreen();
 }
 
-// Which zoom image covers its square at (250, 200) on this screen, or 0.
+// Which zoom image covers its square at (250, 200) on this screen, or 0. The
+// viewer sees each one at its frame's tick, with the stars of that frame
+// drawn over it: nine in ten of its pixels are enough.
 int zoomImageShown(const Screen& sc) {
     for (int k = 1; k <= 8; ++k) {
-        bool all = true;
-        for (int y = 200; all && y < 200 + kZoomSide[k]; ++y)
-            for (int x = 250; all && x < 250 + kZoomSide[k]; ++x) all = sc.at(x, y) == k;
-        if (all) return k;
+        int own = 0;
+        for (int y = 200; y < 200 + kZoomSide[k]; ++y)
+            for (int x = 250; x < 250 + kZoomSide[k]; ++x) own += sc.at(x, y) == k;
+        if (own * 10 >= kZoomSide[k] * kZoomSide[k] * 9) return k;
     }
     return 0;
 }

@@ -209,19 +209,21 @@ TEST_F(TitleTest, PhaseSevenGoesToZeroAndShowsFrameOne) {
 TEST_F(TitleTest, EveryVisitAdvancesThePhaseOnce) {
     std::array<float, 45> phase{};
     std::array<float, 45> drawTime{};
-    float index = 44;
+    float index = 0;
     bool started = false;
     int visits = 0, draws = 0, wraps = 0;
     p.onTouch = [&] {
         const TitleState& t = s->title;
-        if (!started) {
+        if (!started) {  // the tick's first reading: the set-up is done and left the index at 45
             started = true;
             phase = t.figurePhase;
+            index = s->showIndex;
             return;
         }
         if (s->showIndex != index) {
             const auto i = static_cast<std::size_t>(roundToInt(s->showIndex));
-            ASSERT_EQ(i, (static_cast<std::size_t>(roundToInt(index)) + 1) % 45);
+            // After 44 (and after the set-up's 45) comes figure 0.
+            ASSERT_EQ(i, index >= 44.0f ? 0u : static_cast<std::size_t>(roundToInt(index)) + 1);
             ASSERT_EQ(t.figurePhase[i], std::fmod(phase[i] + 1.0f, 8.0f)) << "figure " << i;
             if (phase[i] == 7.0f) ++wraps;
             phase[i] = t.figurePhase[i];

@@ -82,26 +82,29 @@ void runFinalScene(Device& d, ShowState& s) {
     grown = 0.0f;
     lastGrowTime = d.clockSeconds();
 
-    for (;;) {
-        if (keySeen == 1.0f && swarmDone == 0.0f) stepSwarm(d, s, swarmDone);
+    {  // the frame loop; the credits page after it is a picture of its own
+        const FrameLoop frames(d);
+        for (;;) {
+            if (keySeen == 1.0f && swarmDone == 0.0f) stepSwarm(d, s, swarmDone);
 
-        // The clock is read on every pass, whatever the other two tests say.
-        const bool growDue = d.secondsSince(lastGrowTime) > 0.3f;
-        if (swarmDone == 1.0f && growDue && toadstoolsDone == 0.0f) {
-            const std::size_t m = arrayIndex(200.0f - spotCount + grown);
-            drawToadstool(d, s.ptX[m], s.ptY[m]);
-            lastGrowTime = d.clockSeconds();
-            grown = grown + 1.0f;
-            if (grown > spotCount) toadstoolsDone = 1.0f;
+            // The clock is read on every pass, whatever the other two tests say.
+            const bool growDue = d.secondsSince(lastGrowTime) > 0.3f;
+            if (swarmDone == 1.0f && growDue && toadstoolsDone == 0.0f) {
+                const std::size_t m = arrayIndex(200.0f - spotCount + grown);
+                drawToadstool(d, s.ptX[m], s.ptY[m]);
+                lastGrowTime = d.clockSeconds();
+                grown = grown + 1.0f;
+                if (grown > spotCount) toadstoolsDone = 1.0f;
+            }
+
+            animateStickFigures(d, s, toadstoolsDone);
+            if (toadstoolsDone == 1.0f) drawHorns(d);
+
+            key = d.pollKey();
+            if (!key.empty()) keySeen = 1.0f;
+            if (key == "\x1b" || key == "?") break;
+            d.frameTick();
         }
-
-        animateStickFigures(d, s, toadstoolsDone);
-        if (toadstoolsDone == 1.0f) drawHorns(d);
-
-        key = d.pollKey();
-        if (!key.empty()) keySeen = 1.0f;
-        if (key == "\x1b" || key == "?") break;
-        d.frameTick();
     }
     if (key == "?") showCredits(d);
 }

@@ -49,6 +49,8 @@ void drawBurst(Device& d, ShowState& s, float radius, float colour, float x, flo
 void runExplosion(Device& d, ShowState& s, float x, float y) {
     for (const BurstStep& b : kBursts) {
         drawBurst(d, s, kBurstUnit * b.units, b.colour, x, y);
+        // Each burst a frame of its own, so that the viewer sees them grow and shrink.
+        d.frameTick();
     }
     const float start = d.clockSeconds();
     while (!(d.secondsSince(start) > 0.1f)) {

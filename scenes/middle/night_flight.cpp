@@ -96,50 +96,53 @@ void runNightFlightScene(Device& d, ShowState& s) {
     d.captureBlock(1.0f, 365.0f, 637.0f, 470.0f, std::span<float>(stripBlock));
     d.captureBlock(637.0f, 365.0f, 639.0f, 470.0f, std::span<float>(edgeBlock));
 
-    for (;;) {
-        // Scroll right by two; the three columns leaving at the right come
-        // back at columns 1 to 3.
-        d.putBlock(3.0f, 365.0f, std::span<const float>(stripBlock), PutAction::Copy);
-        d.putBlock(1.0f, 365.0f, std::span<const float>(edgeBlock), PutAction::Copy);
+    {  // the frame loop; the credits page after it is a picture of its own
+        const FrameLoop frames(d);
+        for (;;) {
+            // Scroll right by two; the three columns leaving at the right come
+            // back at columns 1 to 3.
+            d.putBlock(3.0f, 365.0f, std::span<const float>(stripBlock), PutAction::Copy);
+            d.putBlock(1.0f, 365.0f, std::span<const float>(edgeBlock), PutAction::Copy);
 
-        // Each star's old pixel is repainted with the sky one star later.
-        for (float j = 1.0f; j <= 400.0f; j += 1.0f) {
-            const std::size_t k = arrayIndex(j);
-            s.ptX[k] = s.ptX[k] + 2.0f;
-            if (s.ptX[k] > 650.0f) s.ptX[k] = 1.0f;
-            d.setPixel(eraseX, eraseY, roundToInt(kSky));
-            d.setPixel(s.ptX[k], s.ptY[k], roundToInt(s.ptX2[k]));
-            eraseX = s.ptX[k] - 2.0f;
-            eraseY = s.ptY[k];
-        }
-
-        bobOffset = bobOffset + bobStep;
-        const float turn = d.random();
-        if (fabsSingle(bobOffset) > turn * 40.0f) bobStep = -bobStep;
-        const float jitter = d.random();
-        const float w = fsin(jitter * 3.0f) + bobOffset;
-        riderX = 300.0f;
-        riderY = w + 200.0f;
-        d.putBlock(riderX, riderY, frameToggle > 0.0f ? riderFrameA : riderFrameB, PutAction::Copy);
-        frameToggle = -frameToggle;
-
-        d.captureBlock(1.0f, 365.0f, 637.0f, 470.0f, std::span<float>(stripBlock));
-        d.captureBlock(637.0f, 365.0f, 639.0f, 470.0f, std::span<float>(edgeBlock));
-
-        sceneKey = d.pollKey();
-        if (!sceneKey.empty()) chaseOn = 1.0f;
-        if (chaseOn == 1.0f) {
-            d.fillBox(chaseX - 12.0f, chaseY - 12.0f, chaseX + 12.0f, chaseY + 12.0f, 1);
-            chaseX = chaseX + 5.0f;
-            chaseY = riderY;
-            drawSaucer(d, chaseX, chaseY, 5.0f);
-            if (chaseX >= riderX) {
-                runExplosion(d, s, riderX, riderY);
-                break;
+            // Each star's old pixel is repainted with the sky one star later.
+            for (float j = 1.0f; j <= 400.0f; j += 1.0f) {
+                const std::size_t k = arrayIndex(j);
+                s.ptX[k] = s.ptX[k] + 2.0f;
+                if (s.ptX[k] > 650.0f) s.ptX[k] = 1.0f;
+                d.setPixel(eraseX, eraseY, roundToInt(kSky));
+                d.setPixel(s.ptX[k], s.ptY[k], roundToInt(s.ptX2[k]));
+                eraseX = s.ptX[k] - 2.0f;
+                eraseY = s.ptY[k];
             }
+
+            bobOffset = bobOffset + bobStep;
+            const float turn = d.random();
+            if (fabsSingle(bobOffset) > turn * 40.0f) bobStep = -bobStep;
+            const float jitter = d.random();
+            const float w = fsin(jitter * 3.0f) + bobOffset;
+            riderX = 300.0f;
+            riderY = w + 200.0f;
+            d.putBlock(riderX, riderY, frameToggle > 0.0f ? riderFrameA : riderFrameB, PutAction::Copy);
+            frameToggle = -frameToggle;
+
+            d.captureBlock(1.0f, 365.0f, 637.0f, 470.0f, std::span<float>(stripBlock));
+            d.captureBlock(637.0f, 365.0f, 639.0f, 470.0f, std::span<float>(edgeBlock));
+
+            sceneKey = d.pollKey();
+            if (!sceneKey.empty()) chaseOn = 1.0f;
+            if (chaseOn == 1.0f) {
+                d.fillBox(chaseX - 12.0f, chaseY - 12.0f, chaseX + 12.0f, chaseY + 12.0f, 1);
+                chaseX = chaseX + 5.0f;
+                chaseY = riderY;
+                drawSaucer(d, chaseX, chaseY, 5.0f);
+                if (chaseX >= riderX) {
+                    runExplosion(d, s, riderX, riderY);
+                    break;
+                }
+            }
+            d.frameTick();
+            if (sceneKey == kEscape || sceneKey == "?") break;
         }
-        d.frameTick();
-        if (sceneKey == kEscape || sceneKey == "?") break;
     }
 
     if (sceneKey == "?") showCredits(d);

@@ -63,8 +63,8 @@ void tunnelFrame(Device& d, ShowState& s, float x, float y, float size, float& p
             d.setPixel(px, y, roundToInt(r * 14.0f + 1.0f));
         }
     }
-    // The picture of this frame is complete: the frame limiter holds it here,
-    // with the saucer on the screen, as the erase below follows at once.
+    // The picture of this frame is complete, with the saucer on the screen:
+    // this is what the viewer sees, as the erase below follows at once.
     d.frameTick();
     d.fillBox(x - 12.0f, y - 12.0f, x + 12.0f, y + 7.0f, 0);
     prevSize = size;
@@ -73,6 +73,7 @@ void tunnelFrame(Device& d, ShowState& s, float x, float y, float size, float& p
 void runStarTunnelScene(Device& d, ShowState& s) {
     TunnelState& t = s.tunnel;
     initTunnelStars(d, s);
+    const FrameLoop frames(d);
     for (;;) {
         tunnelFrame(d, s, s.sceneX, s.sceneY, t.saucerSize, t.prevSaucerSize);
         if (s.showIndex == -9.0f) return;  // the playback has shown zoomImage1

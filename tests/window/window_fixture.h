@@ -129,14 +129,7 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
         return g;
     }
-    void xdotool(std::vector<std::string> args) {
-        const auto tool = xtest::findProgram("xdotool");
-        ASSERT_TRUE(tool.has_value()) << "xdotool is not installed";
-        args.insert(args.begin(), *tool);
-        Child x(args, server->env());
-        const auto status = x.wait(kSoon);
-        ASSERT_EQ(status, 0) << x.errors();
-    }
+    void xdotool(std::vector<std::string> args) { ASSERT_EQ(xtest::xdotool(*server, std::move(args)), ""); }
     // The server's windows, as xwininfo lists them: what there was instead.
     std::string windowTree() {
         const auto tool = xtest::findProgram("xwininfo");

@@ -19,12 +19,15 @@
 //             and the name of each phase as it begins
 //   prepare   the show's preparation of its pictures, over and over (once
 //             takes milliseconds); prints "phase preparation" once
+//   title S   the title scene for S seconds of its clock; prints its rocking
+//             (rocking_watch.h) and "start" with the time of day it started at
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sdl_platform.h"
@@ -33,6 +36,7 @@
 #include "show/title_scene.h"
 #include "show/zoom_images.h"
 #include "tests/window/probe_picture.h"
+#include "tests/window/rocking_watch.h"
 
 namespace {
 
@@ -63,7 +67,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
     }
 }
 
-void runProbe(vt::Device& d, int argc, char** argv) {
+void runProbe(vt::Device& d, vt::ShowState& s, int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "show") {
         auto state = std::make_unique<vt::ShowState>();
@@ -119,6 +123,7 @@ void runProbe(vt::Device& d, int argc, char** argv) {
         std::atomic<unsigned> turns{0};
         for (;;) turns.fetch_add(1, std::memory_order_relaxed);
     }
+    if (mode == "title") vt::probe::playTitle(d, s);
     if (mode == "fatal") d.setPaletteEntry(16, 0);
     if (mode == "end") d.endProgram();
     if (mode == "tone") {
@@ -163,8 +168,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     say("renderer " + platform.rendererName());
-    auto device = std::make_unique<vt::Device>(platform.showPlatform());
-    const auto outcome = platform.run([&] { runProbe(*device, argc, argv); });
+    auto state = std::make_unique<vt::ShowState>();
+    std::optional<vt::probe::RockingWatch> watch;
+    if (std::strcmp(argv[1], "title") == 0 && argc > 2)
+        watch.emplace(platform.showPlatform(), state->title, static_cast<std::int32_t>(std::atof(argv[2]) * 100));
+    auto device = std::make_unique<vt::Device>(watch ? static_cast<vt::Platform&>(*watch) : platform.showPlatform());
+    const auto outcome = platform.run([&] { runProbe(*device, *state, argc, argv); });
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
+    if (watch) {
+        say(vt::probe::formatAdvances(watch->advances()));
+        char line[64];
+        std::snprintf(line, sizeof line, "start %.17g", platform.showPlatform().startSecondsSinceMidnight());
+        say(line);
+    }
     return outcome.status;
 }

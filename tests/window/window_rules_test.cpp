@@ -207,24 +207,34 @@ TEST(KeyTranslator, CharacterKeysQueueTheirTextOnceInOrder) {
     f.down(SDL_SCANCODE_LSHIFT).down(SDL_SCANCODE_SLASH, KMOD_LSHIFT).text("?");
     f.down(SDL_SCANCODE_A).text("a").down(SDL_SCANCODE_ESCAPE).down(SDL_SCANCODE_UP).down(SDL_SCANCODE_F1);
     f.down(SDL_SCANCODE_RETURN);
-    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{"?", "a", "\x1b", ext(72), ext(59), "\r"}));
-    EXPECT_EQ(f.out.keysDown, 7);
+    // The Shift went down too: a key that types nothing (it ends a pause).
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{"", "?", "a", "\x1b", ext(72), ext(59), "\r"}));
 }
 
 TEST(KeyTranslator, KeypadKeysMapByScancodeWhenNumLockGivesNoCharacter) {
     Feed f;
     f.down(SDL_SCANCODE_KP_8).down(SDL_SCANCODE_KP_PERIOD);          // Num Lock off: no text follows
     f.down(SDL_SCANCODE_KP_8, KMOD_NUM).text("8");                    // Num Lock on: the digit only
-    f.down(SDL_SCANCODE_KP_5);                                         // nothing without Num Lock
+    f.down(SDL_SCANCODE_KP_5);                                         // goes down, types nothing without Num Lock
     f.down(SDL_SCANCODE_KP_ENTER, KMOD_NUM | KMOD_CAPS);
-    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{ext(72), ext(83), "8", "\r"}));
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{ext(72), ext(83), "8", "", "\r"}));
 }
 
-TEST(KeyTranslator, ModifiersAloneGoDownButQueueNothing) {
+TEST(KeyTranslator, ModifiersAloneGoDownButTypeNothing) {
     Feed f;
     f.down(SDL_SCANCODE_LSHIFT).down(SDL_SCANCODE_RCTRL).down(SDL_SCANCODE_LALT).down(SDL_SCANCODE_CAPSLOCK);
+    f.down(SDL_SCANCODE_A).text("\xE2\x82\xAC");  // a character the display lacks
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{"", "", "", "", ""}));
+}
+
+// Print Screen belongs to the window: not a key, not even one that goes down.
+TEST(KeyTranslator, PrintScreenIsNoKeyOfTheShow) {
+    Feed f;
+    f.down(SDL_SCANCODE_PRINTSCREEN).down(SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, 1);
+    f.down(SDL_SCANCODE_PRINTSCREEN, KMOD_LSHIFT | KMOD_LCTRL);
     EXPECT_TRUE(f.endOfBatch().empty());
-    EXPECT_EQ(f.out.keysDown, 4);
+    f.down(SDL_SCANCODE_Z).text("z");
+    EXPECT_EQ(f.endOfBatch(), std::vector<KeyText>{"z"});
 }
 
 TEST(KeyTranslator, AltEnterTogglesOnceAndNeverReachesTheQueue) {
@@ -235,7 +245,8 @@ TEST(KeyTranslator, AltEnterTogglesOnceAndNeverReachesTheQueue) {
     f.down(SDL_SCANCODE_RETURN, KMOD_LALT, 1).down(SDL_SCANCODE_RETURN, KMOD_LALT, 1);  // held: repeats
     f.down(SDL_SCANCODE_RETURN, KMOD_NONE, 1);  // Alt let go first, Enter still held
     EXPECT_FALSE(f.out.toggleFullscreen);
-    EXPECT_TRUE(f.endOfBatch().empty());
+    EXPECT_EQ(f.endOfBatch(), std::vector<KeyText>{""}) << "only the Alt went down";
+    f.out.keys.clear();
     SDL_KeyboardEvent up = keyEvent(SDL_SCANCODE_RETURN);
     up.type = SDL_KEYUP;
     f.t.keyUp(up);

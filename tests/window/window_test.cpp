@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "platform/headless.h"
+#include "platform/key_script.h"
 #include "platform/png_writer.h"
+#include "tests/png_text.h"
 #include "tests/window/probe_picture.h"
 #include "tests/window/window_fixture.h"
 
@@ -183,7 +185,9 @@ TEST_F(WindowTest, SleepWithoutAKeyTakesItsClockTicks) {
 
 TEST_F(WindowTest, AnUnpacedLoopIsHeldToSixtyFramesASecond) {
     startServer(1024, 768);
-    ASSERT_NO_FATAL_FAILURE(startProbe({"frames", "90"}));
+    // Five seconds: a show behind real time by up to four frames (the probe's
+    // picture took long to draw) catches up, and that must not count.
+    ASSERT_NO_FATAL_FAILURE(startProbe({"frames", "300"}));
     auto line = child->readLine(kSoon);
     ASSERT_TRUE(line.has_value());
     double fps = 0;
@@ -321,11 +325,17 @@ TEST_F(WindowTest, PrintScreenSavesThePictureAsPng) {
     EXPECT_EQ(files[0].extension(), ".png");
     std::ifstream in(files[0], std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // It says from which show time the picture stood.
+    const auto showTime = testing::pngText(bytes, kShowTimeKeyword);
+    ASSERT_TRUE(showTime.has_value()) << "no Show-Time text";
+    const auto nanos = parseShowTime(*showTime);
+    ASSERT_TRUE(nanos.has_value()) << *showTime;
     HeadlessPlatform p;
     Device d(p);
     d.setMode();
     probe::drawProbePicture(d);
-    EXPECT_TRUE(bytes == encodeScreenPng(d.screen())) << "the file is not the picture shown";
+    EXPECT_TRUE(bytes == encodeShownPicture(d.screen().pixels, d.screen().palette, *nanos))
+        << "the file is not the picture shown";
     std::filesystem::remove_all(dir);
 }
 

@@ -17,6 +17,16 @@ int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
+std::string xdotool(const XServer& server, std::vector<std::string> args) {
+    const auto tool = findProgram("xdotool");
+    if (!tool) return "xdotool is not installed";
+    args.insert(args.begin(), *tool);
+    Child x(args, server.env());
+    const auto status = x.wait(Seconds(10));
+    if (status != 0) return "xdotool failed: " + x.errors();
+    return "";
+}
+
 XServer::XServer(int width, int height, WindowManager wm) {
     const auto xvfb = findProgram("Xvfb");
     if (!xvfb) {
@@ -164,15 +174,25 @@ XServer::Geometry XServer::frame(Window w) {
     return g;
 }
 
-std::vector<std::uint32_t> XServer::grab(Window w, int width, int height) {
+std::vector<std::uint32_t> XServer::grab(Window w, int width, int height) { return grab(w, 0, 0, width, height); }
+
+std::vector<std::uint32_t> XServer::grab(Window w, int x0, int y0, int width, int height) {
     std::vector<std::uint32_t> out;
-    XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                              ZPixmap);
+    XImage* image = XGetImage(display_, w, x0, y0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
     if (image == nullptr) return out;
     out.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                       image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    for (int y = 0; y < height; ++y) {
+        if (plain) {  // rows of 0x??RRGGBB as they are
+            const auto* row = reinterpret_cast<const std::uint32_t*>(image->data + static_cast<long>(y) * image->bytes_per_line);
+            for (int x = 0; x < width; ++x) out[static_cast<std::size_t>(y * width + x)] = row[x] & 0xFFFFFF;
+            continue;
+        }
         for (int x = 0; x < width; ++x)
             out[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    }
     XDestroyImage(image);
     return out;
 }

@@ -18,6 +18,10 @@ namespace vt::xtest {
 
 enum class WindowManager { Absent, Openbox };
 
+class XServer;
+// Runs xdotool with `args` on `server`; "" when it did so, else what went wrong.
+std::string xdotool(const XServer& server, std::vector<std::string> args);
+
 // An Xvfb server on a display it picks itself (-displayfd), so that tests
 // running side by side never share one; with a window manager when asked.
 class XServer {
@@ -46,6 +50,9 @@ public:
     Geometry frame(Window w);
     // The window's pixels as 0xRRGGBB, row by row.
     std::vector<std::uint32_t> grab(Window w, int width, int height);
+    // Those of the rectangle at (x, y) in the window: as fast as the server
+    // gives them, for tests that watch the pictures go by.
+    std::vector<std::uint32_t> grab(Window w, int x, int y, int width, int height);
     void resize(Window w, int width, int height);
     void requestClose(Window w);  // WM_DELETE_WINDOW, as a window manager sends it
     // The window's close button: asks the window manager (_NET_CLOSE_WINDOW)

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "platform/key_script.h"
 #include "platform/quoted.h"
 
 namespace vt::headless {
@@ -55,14 +60,26 @@ auto parsedValue(const char* option, std::string_view v, Parse parse, const char
     return *value;
 }
 
-}  // namespace
-
-std::optional<std::int64_t> parseSeconds(std::string_view text) {
-    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
-    const auto v = parseNumber(text);
-    if (!v || *v < 0 || *v > 1e9) return std::nullopt;
-    return static_cast<std::int64_t>(std::llround(*v * static_cast<double>(kNanosPerSecond)));
+// Reads a key script into `o`; a file that cannot be read or a bad line is a
+// usage error, naming the line.
+void readKeysFile(RunnerOptions& o, const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+        throw cli::UsageError("cannot read --keys-file " + quote(file) + ": " + std::strerror(errno));
+    }
+    try {
+        KeyScript script = parseKeyScript(text.str());
+        for (auto& k : script.keys) o.keys.push_back(std::move(k));
+        if (script.seed) o.fileSeed = script.seed;
+        if (script.startSecondsSinceMidnight) o.fileStartSecondsSinceMidnight = script.startSecondsSinceMidnight;
+    } catch (const KeyScriptError& e) {
+        throw cli::UsageError("bad --keys-file " + quote(file) + " line " + std::to_string(e.line()) + ": " + e.what());
+    }
 }
+
+}  // namespace
 
 std::optional<double> parseClockTime(std::string_view text) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
@@ -76,36 +93,6 @@ std::optional<double> parseClockTime(std::string_view text) {
     return (parts[0] * 60.0 + parts[1]) * 60.0 + parts[2];
 }
 
-std::optional<KeyText> parseKeyName(std::string_view name) {
-    if (name.size() == 1) {
-        const auto c = static_cast<unsigned char>(name[0]);
-        if (c > 32 && c < 127) return KeyText(1, name[0]);
-        return std::nullopt;
-    }
-    struct Named {
-        std::string_view name;
-        bool extended;
-        int code;
-    };
-    // PC key codes: a character code, or 0 followed by the scan code.
-    static constexpr std::array<Named, 27> kNames{{
-        {"Escape", false, 27}, {"Enter", false, 13}, {"Space", false, 32}, {"Backspace", false, 8},
-        {"Tab", false, 9},     {"Up", true, 72},     {"Down", true, 80},   {"Left", true, 75},
-        {"Right", true, 77},   {"Home", true, 71},   {"End", true, 79},    {"PageUp", true, 73},
-        {"PageDown", true, 81}, {"Insert", true, 82}, {"Delete", true, 83}, {"F1", true, 59},
-        {"F2", true, 60},      {"F3", true, 61},     {"F4", true, 62},     {"F5", true, 63},
-        {"F6", true, 64},      {"F7", true, 65},     {"F8", true, 66},     {"F9", true, 67},
-        {"F10", true, 68},     {"F11", true, 133},   {"F12", true, 134},
-    }};
-    for (const auto& k : kNames) {
-        if (k.name == name) {
-            if (!k.extended) return KeyText(1, static_cast<char>(k.code));
-            return KeyText{'\0', static_cast<char>(k.code)};
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<cli::Option> optionTable(RunnerOptions& o) {
     using cli::UsageError;
     return {
@@ -116,30 +103,28 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
              o.startSecondsSinceMidnight = parsedValue("start-time", v, parseClockTime, "HH:MM:SS");
          }},
         {"keys", 0, "\"T:KEY ...\"",
-         "press KEY T virtual seconds after the start; KEY is a printable character or one of Escape Enter "
-         "Space Backspace Tab Up Down Left Right Home End PageUp PageDown Insert Delete F1..F12 (may be repeated)",
+         "press KEY T virtual seconds after the start; KEY is a printable character or one of "
+         "Escape Enter Space Backspace Tab Up Down Left Right Home End PageUp PageDown Insert Delete "
+         "F1..F12, Modifier (a key that types nothing: ends a pause, queues nothing), CodeN (the "
+         "character of code N) or ScanN (the extended key of scan code N) (may be repeated)",
          [&o](std::string_view v) {
-             std::size_t pos = 0;
-             while (pos < v.size()) {
-                 const auto start = v.find_first_not_of(" \t", pos);
-                 if (start == std::string_view::npos) break;
-                 const auto stop = std::min(v.find_first_of(" \t", start), v.size());
-                 const auto token = v.substr(start, stop - start);
-                 pos = stop;
-                 const auto colon = token.find(':');
-                 const auto when =
-                     colon == std::string_view::npos ? std::nullopt : parseSeconds(token.substr(0, colon));
-                 if (!when) throw UsageError("bad --keys entry " + quoted(token) + ": expected T:KEY with T in seconds");
-                 const auto key = parseKeyName(token.substr(colon + 1));
-                 if (!key) throw UsageError("bad --keys entry " + quoted(token) + ": unknown key (see --help)");
-                 o.keys.push_back({*when, *key});
+             try {
+                 for (auto& k : parseKeyEntries(v)) o.keys.push_back(std::move(k));
+             } catch (const KeyScriptError& e) {
+                 throw UsageError(std::string("bad --keys value: ") + e.what());
              }
          }},
+        {"keys-file", 0, "FILE",
+         "press the keys of FILE, a key script: T:KEY entries as for --keys, one or more a line, lines "
+         "starting with # ignored, and \"seed VALUE\" and \"start-time SECONDS\" lines that stand for "
+         "--seed and a start time (as vantorelisas --save-keys writes them; --seed and --start-time win)",
+         [&o](std::string_view v) { readKeysFile(o, std::string(v)); }},
         {"shot", 0, "T:FILE.png",
-         "write the screen as the viewer sees it at the first moment at or after virtual time T (may be repeated)",
+         "write the picture a window would be showing at virtual time T (may be repeated); the PNG "
+         "says in its Show-Time text from when that picture stood",
          [&o](std::string_view v) {
              const auto colon = v.find(':');
-             const auto when = colon == std::string_view::npos ? std::nullopt : parseSeconds(v.substr(0, colon));
+             const auto when = colon == std::string_view::npos ? std::nullopt : parseShowTime(v.substr(0, colon));
              if (!when || colon + 1 >= v.size()) {
                  throw UsageError("bad --shot value " + quoted(v) + ": expected T:FILE.png with T in seconds");
              }
@@ -147,7 +132,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
                                 std::string(v.substr(0, colon))});
          }},
         {"until", 0, "T", "stop at virtual time T (exit status 0)",
-         [&o](std::string_view v) { o.untilNanos = parsedValue("until", v, parseSeconds, "seconds"); }},
+         [&o](std::string_view v) { o.untilNanos = parsedValue("until", v, parseShowTime, "seconds"); }},
         {"dump-pictures", 0, "DIR",
          "right after the preparation, write every prepared picture to DIR: its block bytes as stored "
          "(zoomImage1..8.bin, saucerImage.bin, spriteFrame1..5.bin), a PNG of each in the default palette, "

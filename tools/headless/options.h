@@ -20,8 +20,11 @@ struct ShotRequest {
 
 struct RunnerOptions {
     std::optional<double> seed;
-    double startSecondsSinceMidnight = 12 * 3600.0;
+    std::optional<double> startSecondsSinceMidnight;  // --start-time
     std::vector<ScriptedKey> keys;
+    // What a --keys-file gave besides its keys; --seed and --start-time win.
+    std::optional<double> fileSeed;
+    std::optional<double> fileStartSecondsSinceMidnight;
     std::vector<ShotRequest> shots;  // in the order given
     std::optional<std::int64_t> untilNanos;
     std::optional<std::filesystem::path> dumpDir;
@@ -34,11 +37,9 @@ extern const cli::Program kProgram;
 // The command line's options, each writing what it is given into `o`.
 std::vector<cli::Option> optionTable(RunnerOptions& o);
 
-// Virtual seconds ("12", "2.5") to nanoseconds; nothing if not a time >= 0.
-std::optional<std::int64_t> parseSeconds(std::string_view text);
+inline constexpr double kDefaultStartSecondsSinceMidnight = 12 * 3600.0;
+
 // "HH:MM:SS" to seconds since midnight.
 std::optional<double> parseClockTime(std::string_view text);
-// A key name or a printable character to the key's text (one byte, or 0 and a scan code).
-std::optional<KeyText> parseKeyName(std::string_view name);
 
 }  // namespace vt::headless

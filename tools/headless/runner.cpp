@@ -3,6 +3,7 @@
 #include "tools/headless/runner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -23,17 +24,25 @@ namespace {
 
 constexpr const char* kName = "vantorelisas-headless";
 
-// Thrown from the frame observer when the show polls on with no key to come.
+// Thrown from the poll observer when the show polls on with no key to come.
 struct IdleStop {};
-// Thrown from the frame observer when an end signal has come.
+// Thrown from the observers when an end signal has come.
 struct SignalStop {
     int signal;
 };
 
-// How often the frame observer asks for end signals: a system call each
-// time would cost more than the headless show does.
+// How often the observers ask for end signals: a system call each time
+// would cost more than the headless show does.
 constexpr std::int64_t kSignalCheckNanos = 1'000'000;
 constexpr int kSignalCheckCalls = 256;
+
+// The picture the display shows, from the show time it was handed over.
+struct ShownPicture {
+    std::array<std::uint8_t, kPixelCount> pixels{};
+    Palette palette{};
+    std::int64_t at = 0;
+    bool any = false;
+};
 
 // "[12.345678 s] ", the start of a trace line.
 std::string stamp(std::int64_t nanos) {
@@ -124,7 +133,8 @@ Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest
 
 int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals) {
     HeadlessPlatform::Options po;
-    po.startSecondsSinceMidnight = options.startSecondsSinceMidnight;
+    po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
+        options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
     po.untilNanos = options.untilNanos;
     HeadlessPlatform platform(po);
     platform.addKeys(options.keys);
@@ -153,10 +163,14 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     }
     bool pictureDumped = false;
 
-    const auto takeShots = [&](const Screen& screen, std::int64_t now) {
-        while (nextShot < shots.size() && shots[nextShot].atNanos <= now) {
-            writeFileAtomically(outputs.shots[nextShot], encodeScreenPng(screen));
-            trace << stamp(now) << "shot " << printable(shots[nextShot].file.string()) << "\n";
+    // A shot at T is the picture handed over last at or before T: what a
+    // window would be showing then. It is known once the next one comes.
+    auto shown = std::make_unique<ShownPicture>();
+    const auto takeShots = [&](std::int64_t before) {
+        while (nextShot < shots.size() && shots[nextShot].atNanos < before) {
+            writeFileAtomically(outputs.shots[nextShot], encodeShownPicture(shown->pixels, shown->palette, shown->at));
+            trace << stamp(shots[nextShot].atNanos) << "shot " << printable(shots[nextShot].file.string())
+                  << " (the picture of " << timeText(shown->at) << " s)\n";
             ++nextShot;
         }
     };
@@ -171,7 +185,17 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
         checkSignals(now);
         if (recorder) recorder->observe(screen, now);
-        takeShots(screen, now);
+        if (nextShot == shots.size()) return;
+        // Before the first picture there is nothing to see: a shot then is the first.
+        if (shown->any) takeShots(now);
+        shown->pixels = screen.pixels;
+        shown->palette = screen.palette;
+        shown->at = now;
+        shown->any = true;
+        takeShots(now);
+    };
+    platform.pollObserver = [&](std::int64_t now) {
+        checkSignals(now);
         if (options.untilNanos) return;
         if (platform.pendingKeys() > 0) {
             idleSince.reset();
@@ -183,7 +207,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     };
 
     ShowHooks hooks;
-    hooks.seed = options.seed;
+    hooks.seed = options.seed ? options.seed : options.fileSeed;
     hooks.onPhase = [&](std::string_view phase) {
         currentPhase = phase;
         trace << stamp(platform.nowNanos()) << "phase " << phase << "\n";
@@ -237,11 +261,11 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
         return outputFailed(e.what());
     }
 
-    // Waits hand their picture to the observer as they end, but a run stopped
-    // by --until ends inside one: the shots due by then show the last picture.
-    if (pictureShown) {
+    // The last picture stands until the run ends (and at its end, unless the
+    // program took the display away).
+    if (shown->any) {
         try {
-            takeShots(d.screen(), platform.nowNanos());
+            takeShots(platform.nowNanos() + (pictureShown ? 1 : 0));
         } catch (const std::runtime_error& e) {
             return outputFailed(e.what());
         }

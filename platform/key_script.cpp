@@ -1,0 +1,188 @@
+#include "platform/key_script.h"
+
+#include <array>
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/quoted.h"
+
+namespace vt {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    KeyText text;
+};
+
+KeyText extended(int scanCode) { return KeyText{'\0', static_cast<char>(scanCode)}; }
+
+// PC key codes: a character code, or 0 followed by the scan code.
+const std::array<NamedKey, 28>& namedKeys() {
+    static const std::array<NamedKey, 28> kNames{{
+        {"Escape", "\x1b"},         {"Enter", "\r"},           {"Space", " "},           {"Backspace", "\b"},
+        {"Tab", "\t"},              {"Up", extended(72)},      {"Down", extended(80)},   {"Left", extended(75)},
+        {"Right", extended(77)},    {"Home", extended(71)},    {"End", extended(79)},    {"PageUp", extended(73)},
+        {"PageDown", extended(81)}, {"Insert", extended(82)},  {"Delete", extended(83)}, {"F1", extended(59)},
+        {"F2", extended(60)},       {"F3", extended(61)},      {"F4", extended(62)},     {"F5", extended(63)},
+        {"F6", extended(64)},       {"F7", extended(65)},      {"F8", extended(66)},     {"F9", extended(67)},
+        {"F10", extended(68)},      {"F11", extended(133)},    {"F12", extended(134)},   {"Modifier", ""},
+    }};
+    return kNames;
+}
+
+std::optional<int> byteNumber(std::string_view digits) {
+    int v = 0;
+    const char* end = digits.data() + digits.size();
+    auto [ptr, ec] = std::from_chars(digits.data(), end, v);
+    if (digits.empty() || ec != std::errc() || ptr != end || v < 0 || v > 255) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    double v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+ScriptedKey parseEntry(std::string_view token, int line) {
+    const auto colon = token.find(':');
+    const auto when = colon == std::string_view::npos ? std::nullopt : parseShowTime(token.substr(0, colon));
+    if (!when) throw KeyScriptError(line, "bad entry " + quote(token) + ": expected T:KEY with T in seconds");
+    const auto key = parseKeyName(token.substr(colon + 1));
+    if (!key) throw KeyScriptError(line, "bad entry " + quote(token) + ": unknown key");
+    return {*when, *key};
+}
+
+void parseEntriesInto(std::string_view text, int line, std::vector<ScriptedKey>& keys) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto start = text.find_first_not_of(" \t\r", pos);
+        if (start == std::string_view::npos) break;
+        const auto stop = std::min(text.find_first_of(" \t\r", start), text.size());
+        keys.push_back(parseEntry(text.substr(start, stop - start), line));
+        pos = stop;
+    }
+}
+
+}  // namespace
+
+const char* const kKeyNamesHelp =
+    "Escape Enter Space Backspace Tab Up Down Left Right Home End PageUp PageDown Insert Delete F1..F12, "
+    "Modifier (a key that types nothing), CodeN (character code N) or ScanN (the extended key of scan code N)";
+
+std::string formatShowTime(std::int64_t nanos) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%" PRId64 ".%09" PRId64, nanos / kNanosPerSecond, nanos % kNanosPerSecond);
+    return buf;
+}
+
+std::optional<std::int64_t> parseShowTime(std::string_view text) {
+    if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
+    const auto dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    const auto allDigits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (allDigits(whole) && allDigits(fraction) && (!whole.empty() || !fraction.empty()) && whole.size() <= 9 &&
+        fraction.size() <= 9) {
+        // Plain decimals: exact, whatever a double would make of them.
+        std::int64_t nanos = 0;
+        for (char c : whole) nanos = nanos * 10 + (c - '0');
+        nanos *= kNanosPerSecond;
+        std::int64_t scale = kNanosPerSecond;
+        for (char c : fraction) nanos += (c - '0') * (scale /= 10);
+        return nanos;
+    }
+    const auto v = parseNumber(text);
+    if (!v || *v < 0 || *v > 1e9) return std::nullopt;
+    return static_cast<std::int64_t>(std::llround(*v * static_cast<double>(kNanosPerSecond)));
+}
+
+std::string keyName(const KeyText& key) {
+    for (const auto& k : namedKeys())
+        if (k.text == key) return std::string(k.name);
+    if (key.size() == 1) {
+        const auto c = static_cast<unsigned char>(key[0]);
+        if (c > 32 && c < 127) return key;
+        return "Code" + std::to_string(c);
+    }
+    if (key.size() == 2 && key[0] == '\0') return "Scan" + std::to_string(static_cast<unsigned char>(key[1]));
+    throw std::invalid_argument("keyName: not a key text");
+}
+
+std::optional<KeyText> parseKeyName(std::string_view name) {
+    if (name.size() == 1) {
+        const auto c = static_cast<unsigned char>(name[0]);
+        if (c > 32 && c < 127) return KeyText(1, name[0]);
+        return std::nullopt;
+    }
+    for (const auto& k : namedKeys())
+        if (k.name == name) return k.text;
+    if (name.starts_with("Code")) {
+        if (auto v = byteNumber(name.substr(4))) return KeyText(1, static_cast<char>(*v));
+    } else if (name.starts_with("Scan")) {
+        if (auto v = byteNumber(name.substr(4))) return extended(*v);
+    }
+    return std::nullopt;
+}
+
+std::vector<ScriptedKey> parseKeyEntries(std::string_view text) {
+    std::vector<ScriptedKey> keys;
+    parseEntriesInto(text, 0, keys);
+    return keys;
+}
+
+std::string formatKeyScript(const KeyScript& script) {
+    std::string out = "# Keys of a show, with their show times: vantorelisas-headless --keys-file replays it.\n";
+    char buf[64];
+    if (script.seed) {
+        std::snprintf(buf, sizeof buf, "seed %.17g\n", *script.seed);
+        out += buf;
+    }
+    if (script.startSecondsSinceMidnight) {
+        std::snprintf(buf, sizeof buf, "start-time %.17g\n", *script.startSecondsSinceMidnight);
+        out += buf;
+    }
+    for (const auto& k : script.keys) out += formatShowTime(k.atNanos) + ":" + keyName(k.text) + "\n";
+    return out;
+}
+
+KeyScript parseKeyScript(std::string_view text) {
+    KeyScript script;
+    int line = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        ++line;
+        const auto nl = text.find('\n', pos);
+        std::string_view row = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? text.size() : nl + 1;
+        const auto first = row.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || row[first] == '#') continue;
+        row = row.substr(first);
+        const auto setting = [&](std::string_view word, std::optional<double>& into, const char* what) {
+            if (!row.starts_with(word) || row.size() == word.size() || (row[word.size()] != ' ' && row[word.size()] != '\t'))
+                return false;
+            std::string_view value = row.substr(word.size());
+            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+            value = value.substr(0, value.find_last_not_of(" \t\r") + 1);
+            const auto v = parseNumber(value);
+            if (!v) throw KeyScriptError(line, "bad " + std::string(word) + " " + quote(value) + ": expected " + what);
+            into = *v;
+            return true;
+        };
+        if (setting("seed", script.seed, "a number")) continue;
+        if (setting("start-time", script.startSecondsSinceMidnight, "seconds since midnight")) {
+            if (*script.startSecondsSinceMidnight < 0 || *script.startSecondsSinceMidnight >= 86400)
+                throw KeyScriptError(line, "bad start-time: expected seconds since midnight, below 86400");
+            continue;
+        }
+        parseEntriesInto(row, line, script.keys);
+    }
+    return script;
+}
+
+}  // namespace vt

@@ -1,0 +1,170 @@
+// A show watched in the window, its keys saved, and replayed without a
+// window: every picture Print Screen saved in the window is the picture the
+// replay gives for its show time, byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/key_script.h"
+#include "tests/run_program.h"
+#include "tests/window/x_session.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using xtest::Child;
+using xtest::Seconds;
+using xtest::XServer;
+
+using Clock = std::chrono::steady_clock;
+
+struct Print {
+    std::string showTime;  // as the window said it
+    fs::path file;
+};
+
+// One show watched: the pictures saved, the keys saved, and how long the
+// closing line stood after Escape.
+struct Watched {
+    std::vector<Print> prints;
+    KeyScript keys;
+    fs::path keysFile;
+    double closingSeconds = 0;
+};
+
+std::vector<Print> printsSaid(const std::string& errors) {
+    std::vector<Print> prints;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) {
+        char time[32], file[512];
+        if (std::sscanf(line.c_str(), "vantorelisas: picture of show time %31s saved to %511s", time, file) == 2)
+            prints.push_back({time, file});
+    }
+    return prints;
+}
+
+// Plays a whole show in a window of its own X server: a key moves it on
+// from each scene, and Print Screen saves the picture in the title, the
+// tunnel, the flight, twice in the final scene and during the closing line.
+Watched watchShow(const fs::path& dir) {
+    Watched w;
+    XServer server(1280, 1024);
+    if (!server.ok()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return w;
+    }
+    w.keysFile = dir / "watched.keys";
+    auto env = server.env();
+    env["XDG_PICTURES_DIR"] = dir.string();
+    Child show({VT_SHOW_PROGRAM, "--save-keys", w.keysFile.string()}, env);
+    const auto window = server.waitForWindow("Vantorelisas", Seconds(20));
+    if (!window) {
+        ADD_FAILURE() << "no window";
+        return w;
+    }
+    const auto press = [&](const char* key, double thenWait) {
+        EXPECT_EQ(xtest::xdotool(server, {"key", key}), "") << key;
+        std::this_thread::sleep_for(Seconds(thenWait));
+    };
+    EXPECT_EQ(xtest::xdotool(server, {"windowfocus", "--sync", std::to_string(*window)}), "");
+    std::this_thread::sleep_for(Seconds(2.5));
+    press("Print", 0.3);  // the title
+    press("a", 1.5);
+    press("Print", 0.1);  // the tunnel
+    press("a", 2.0);      // the zoom, then the night flight
+    press("Print", 0.1);
+    press("a", 2.5);      // the chase and the explosion, then the final scene
+    press("Print", 0.1);
+    press("a", 1.5);      // the sparks
+    press("Print", 0.1);
+    const auto escape = Clock::now();
+    press("Escape", 0.5);  // the closing line
+    press("Print", 0.0);
+    const auto status = show.wait(Seconds(20));
+    w.closingSeconds = std::chrono::duration<double>(Clock::now() - escape).count();
+    EXPECT_EQ(status, 0) << show.errors();
+    w.prints = printsSaid(show.errors());
+    try {
+        w.keys = parseKeyScript(testing::readWholeFile(w.keysFile));
+    } catch (const KeyScriptError& e) {
+        ADD_FAILURE() << "the saved keys do not read back: line " << e.line() << ": " << e.what();
+    }
+    return w;
+}
+
+// The phase of the show at each time, from the replay's trace.
+std::string phaseAt(const std::string& trace, double t) {
+    std::istringstream in(trace);
+    std::string phase;
+    for (std::string line; std::getline(in, line);) {
+        double at = 0;
+        char name[64];
+        // The trace rounds to the microsecond.
+        if (std::sscanf(line.c_str(), "[%lf s] phase %63s", &at, name) == 2 && at <= t + 0.5e-6) phase = name;
+    }
+    return phase;
+}
+
+TEST(WatchedShow, EveryPictureSavedInTheWindowIsTheReplaysPicture) {
+    if (!xtest::findProgram("Xvfb") || !xtest::findProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, xdotool)";
+    const fs::path base = fs::path(::testing::TempDir()) / ("vt-watched-" + std::to_string(getpid()));
+    fs::remove_all(base);
+    // Three shows at once, each with a clock of its own and so a seed of its own.
+    constexpr int kShows = 3;
+    std::vector<Watched> watched(kShows);
+    std::vector<std::thread> players;
+    for (int i = 0; i < kShows; ++i) {
+        const fs::path dir = base / std::to_string(i);
+        fs::create_directories(dir);
+        players.emplace_back([&watched, i, dir] { watched[static_cast<std::size_t>(i)] = watchShow(dir); });
+        std::this_thread::sleep_for(Seconds(0.4));  // a clock tick or more apart
+    }
+    for (auto& p : players) p.join();
+
+    std::vector<double> seeds;
+    for (int i = 0; i < kShows; ++i) {
+        SCOPED_TRACE("show " + std::to_string(i));
+        const Watched& w = watched[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(w.keys.seed.has_value() && w.keys.startSecondsSinceMidnight.has_value()) << "seed and start saved";
+        seeds.push_back(*w.keys.seed);
+        std::vector<KeyText> pressed;
+        for (const auto& k : w.keys.keys) pressed.push_back(k.text);
+        EXPECT_EQ(pressed, (std::vector<KeyText>{"a", "a", "a", "a", "\x1b"})) << "Print Screen is no key";
+        // The closing line stood its 55 clock ticks although Print Screen was pressed.
+        EXPECT_GT(w.closingSeconds, 2.9);
+        EXPECT_LT(w.closingSeconds, 6.0);
+
+        ASSERT_EQ(w.prints.size(), 6u) << "a picture for each Print Screen";
+        std::vector<std::string> args = {"--keys-file", w.keysFile.string()};
+        for (std::size_t k = 0; k < w.prints.size(); ++k)
+            args.push_back("--shot=" + w.prints[k].showTime + ":replay" + std::to_string(k) + ".png");
+        const fs::path dir = w.keysFile.parent_path();
+        const auto replay = testing::runProgram(VT_HEADLESS_PROGRAM, args, dir);
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        const std::vector<std::string> phases = {"title", "star-tunnel", "night-flight", "final-scene", "final-scene",
+                                                 "closing"};
+        for (std::size_t k = 0; k < w.prints.size(); ++k) {
+            const std::string shown = testing::readWholeFile(w.prints[k].file);
+            const std::string replayed = testing::readWholeFile(dir / ("replay" + std::to_string(k) + ".png"));
+            EXPECT_FALSE(shown.empty());
+            EXPECT_TRUE(shown == replayed) << "picture " << k << " of show time " << w.prints[k].showTime;
+            EXPECT_EQ(phaseAt(replay.err, std::stod(w.prints[k].showTime)), phases[k]) << "picture " << k;
+        }
+        EXPECT_NE(replay.err.find("the show ended"), std::string::npos) << replay.err;
+    }
+    EXPECT_NE(seeds[0], seeds[1]);
+    EXPECT_NE(seeds[1], seeds[2]);
+    EXPECT_NE(seeds[0], seeds[2]);
+    if (!HasFailure()) fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace vt
