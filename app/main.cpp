@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "platform/background_recorder.h"
 #include "platform/key_script.h"
 #include "platform/output_file.h"
+#include "platform/quoted.h"
+#include "platform/recorder.h"
 #include "platform/sdl_platform.h"
 #include "show/show.h"
 
@@ -22,8 +25,22 @@ const vt::cli::Program kProgram{
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
     "full screen and back; Print Screen saves the picture as a PNG, with its show\n"
     "time (it is no key of the show).\n"
+    "A recording is encoded on a thread of its own while the show plays; should\n"
+    "the encoder fall behind by two seconds, the pictures it has no room for are\n"
+    "left out, and the program says so at the end.\n"
     "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
-    "key file that could not be written; 2 bad argument or refused path.\n"};
+    "key file or recording that could not be written; 2 bad argument or refused\n"
+    "path.\n"};
+
+// Pictures waiting for the recording's encoder: two seconds of the show.
+constexpr int kRecordingSlots = 120;
+
+// The show time as the trace and the key scripts write it.
+std::string secondsText(std::int64_t nanos) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(nanos) / 1e9);
+    return text;
+}
 
 bool isSet(const char* name) {
     const char* v = std::getenv(name);
@@ -34,7 +51,8 @@ bool isSet(const char* name) {
 
 int main(int argc, char** argv) {
     vt::SdlPlatform::Options window;
-    std::optional<std::filesystem::path> saveKeys;
+    std::optional<std::filesystem::path> saveKeys, record;
+    vt::RecordingSettings recording;
     // --help and --version come with every program.
     const std::vector<vt::cli::Option> options = {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
@@ -46,17 +64,36 @@ int main(int argc, char** argv) {
              if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
              saveKeys = std::filesystem::path(std::string(v));
          }},
+        {"record", 0, "FILE",
+         "record the show as it plays; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, "
+         ".webm a VP9 video (the same file as vantorelisas-headless --record makes of the saved keys)",
+         [&](std::string_view v) {
+             if (v.empty()) throw vt::cli::UsageError("bad --record value: expected a file name");
+             record = std::filesystem::path(std::string(v));
+         }},
+        {"fps", 0, "N", "frames per second of show time in the recording, 1..100 (default 25 for a GIF, 60 for a video)",
+         [&](std::string_view v) { recording.framesPerSecond = static_cast<int>(vt::cli::wholeNumber("fps", v, 1, 100)); }},
+        {"record-scale", 0, "S",
+         "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
+         [&](std::string_view v) { recording.scale = static_cast<int>(vt::cli::wholeNumber("record-scale", v, 1, 3)); }},
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     // Checked before the show, so that a show is never watched for nothing.
-    std::optional<vt::OutputTarget> keysTarget;
-    if (saveKeys) {
-        try {
-            keysTarget = vt::checkOutputPath(*saveKeys);
-        } catch (const vt::OutputError& e) {
-            std::fprintf(stderr, "vantorelisas: %s\n", e.what());
-            return dynamic_cast<const vt::OutputRefused*>(&e) ? 2 : 1;
+    std::optional<vt::OutputTarget> keysTarget, recordTarget;
+    try {
+        if (saveKeys) keysTarget = vt::checkOutputPath(*saveKeys);
+        if (record) {
+            recordTarget = vt::checkOutputPath(*record);
+            if (keysTarget) {
+                const vt::NamedOutput named[] = {{"--save-keys " + vt::printable(saveKeys->string()), &*keysTarget},
+                                                 {"--record " + vt::printable(record->string()), &*recordTarget}};
+                vt::checkDistinct(named);
+            }
+            vt::checkRecordingFormat(*record);
         }
+    } catch (const vt::OutputError& e) {
+        std::fprintf(stderr, "vantorelisas: %s\n", e.what());
+        return dynamic_cast<const vt::OutputRefused*>(&e) ? 2 : 1;
     }
     // Said before SDL is asked, which would only list the drivers it tried.
     // A video driver chosen by hand (kmsdrm on a console, say) is still tried.
@@ -71,6 +108,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorelisas: the show cannot open a window: %s\n", why->c_str());
         return 1;
     }
+    // Started once there is a window, so that a show that cannot open one leaves no file.
+    std::unique_ptr<vt::BackgroundRecorder> recorder;
+    if (recordTarget) {
+        try {
+            recorder = std::make_unique<vt::BackgroundRecorder>(
+                [&] { return vt::openRecorder(*recordTarget, recording); }, kRecordingSlots);
+        } catch (const vt::OutputError& e) {
+            std::fprintf(stderr, "vantorelisas: %s\n", e.what());
+            return 1;
+        }
+        platform.showPlatform().recordTo(recorder.get());
+    }
     auto device = std::make_unique<vt::Device>(platform.showPlatform());
     auto state = std::make_unique<vt::ShowState>();
     vt::KeyScript keys;
@@ -79,6 +128,22 @@ int main(int argc, char** argv) {
     const auto outcome = platform.run([&] { vt::runShow(*device, *state, hooks); });
     // The display is closed by now; a fatal error's message goes to the console.
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
+    int status = outcome.status;
+    if (recorder) {
+        try {
+            recorder->finish(platform.showPlatform().showNanos());
+        } catch (const vt::OutputError& e) {
+            std::fprintf(stderr, "vantorelisas: the recording was not made: %s\n", e.what());
+            if (status == 0) status = 1;
+        }
+        if (const auto dropped = recorder->dropped(); dropped.pictures > 0) {
+            std::fprintf(stderr,
+                         "vantorelisas: the recording fell behind the show: %d pictures from show time %s s on are "
+                         "not in %s\n",
+                         dropped.pictures, secondsText(dropped.firstNanos).c_str(),
+                         vt::quote(record->string()).c_str());
+        }
+    }
     if (keysTarget) {
         keys.startSecondsSinceMidnight = platform.showPlatform().startSecondsSinceMidnight();
         keys.keys = platform.showPlatform().admittedKeys();
@@ -87,8 +152,8 @@ int main(int argc, char** argv) {
             vt::writeFileAtomically(*keysTarget, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: the keys were not saved: %s\n", e.what());
-            return outcome.status == 0 ? 1 : outcome.status;
+            return status == 0 ? 1 : status;
         }
     }
-    return outcome.status;
+    return status;
 }

@@ -12,7 +12,10 @@ SdlShowSide::SdlShowSide(MainThreadWake& wake)
       clock_(ShowClock::Options{}, this),
       back_(std::make_unique<FrameSnapshot>()),
       lastSent_(std::make_unique<FrameSnapshot>()) {
-    clock_.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+    clock_.onHandOver = [this](const Screen& screen, std::int64_t at) {
+        if (recorder_) recorder_->observe(screen, at);
+        publish(screen, at);
+    };
 }
 
 // ---------------------------------------------------------------- main thread

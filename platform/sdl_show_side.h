@@ -20,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "platform/real_time_clock.h"
+#include "platform/recorder.h"
 #include "platform/sdl_frame.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_tones.h"
@@ -63,12 +64,17 @@ public:
     bool takeFrame(std::unique_ptr<FrameSnapshot>& front);
     // Once the show thread has ended, before SDL quits.
     void closeTones() { tones_.close(); }
+    // Before the show thread starts: every picture handed over goes to
+    // `recorder` too, on the show thread, with its show time.
+    void recordTo(Recorder* recorder) { recorder_ = recorder; }
 
     // --- once the show thread has ended ---
     // The keys the show took, with their show times, and the time of day it
     // started at: what replays it.
     const std::vector<ScriptedKey>& admittedKeys() const { return clock_.admittedKeys(); }
     double startSecondsSinceMidnight() const { return clock_.startSecondsSinceMidnight(); }
+    // The show time at which it ended.
+    std::int64_t showNanos() const { return clock_.nowNanos(); }
 
 private:
     using Clock = RealTimePacing::Clock;
@@ -110,6 +116,7 @@ private:
     std::unique_ptr<FrameSnapshot> back_;
     std::unique_ptr<FrameSnapshot> lastSent_;
     bool sentAny_ = false;
+    Recorder* recorder_ = nullptr;
 };
 
 }  // namespace vt
