@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,6 +23,35 @@ namespace fs = std::filesystem;
 using xtest::Child;
 using xtest::Seconds;
 using xtest::XServer;
+
+// A recording that cannot be made is refused before the show starts, in one
+// line, leaving nothing; no display is needed to find that out.
+TEST(RecordedWindowArguments, ARecordingThatCannotBeMadeIsRefusedFirst) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--record", "show.avi"}, 2,
+         "cannot record to 'show.avi': the name must end in .gif, .mp4 or .webm to say the kind of recording"},
+        {{"--record", "show.webm", "--save-keys", "./show.webm"}, 2, "would both write"},
+        {{"--record", "no/such/show.mp4"}, 1, "cannot write 'no/such/show.mp4': the folder 'no/such' does not exist"},
+        {{"--record-scale", "4", "--record", "show.mp4"}, 2, "bad --record-scale value '4'"},
+        {{"--fps", "0", "--record", "show.mp4"}, 2, "bad --fps value '0'"},
+    };
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vt-record-arguments-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        const auto r = testing::runProgram(VT_SHOW_PROGRAM, c.args, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vantorelisas: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(testing::listing(dir).empty()) << c.args[1];
+    }
+    fs::remove_all(dir);
+}
 
 class RecordedWindow : public ::testing::Test {
 protected:
