@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/recording_options.h"
 #include "platform/background_recorder.h"
 #include "platform/key_script.h"
 #include "platform/output_file.h"
@@ -51,10 +52,10 @@ bool isSet(const char* name) {
 
 int main(int argc, char** argv) {
     vt::SdlPlatform::Options window;
-    std::optional<std::filesystem::path> saveKeys, record;
-    vt::RecordingSettings recording;
+    std::optional<std::filesystem::path> saveKeys;
+    vt::cli::RecordingRequest record;
     // --help and --version come with every program.
-    const std::vector<vt::cli::Option> options = {
+    std::vector<vt::cli::Option> options = {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
         {"save-keys", 0, "FILE",
@@ -64,32 +65,25 @@ int main(int argc, char** argv) {
              if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
              saveKeys = std::filesystem::path(std::string(v));
          }},
-        {"record", 0, "FILE",
-         "record the show as it plays; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, "
-         ".webm a VP9 video (the same file as vantorelisas-headless --record makes of the saved keys)",
-         [&](std::string_view v) {
-             if (v.empty()) throw vt::cli::UsageError("bad --record value: expected a file name");
-             record = std::filesystem::path(std::string(v));
-         }},
-        {"fps", 0, "N", "frames per second of show time in the recording, 1..100 (default 25 for a GIF, 60 for a video)",
-         [&](std::string_view v) { recording.framesPerSecond = static_cast<int>(vt::cli::wholeNumber("fps", v, 1, 100)); }},
-        {"record-scale", 0, "S",
-         "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
-         [&](std::string_view v) { recording.scale = static_cast<int>(vt::cli::wholeNumber("record-scale", v, 1, 3)); }},
     };
+    for (auto& option : vt::cli::recordingOptions(
+             record, "record the show as it plays; the name's ending says how: .gif an animated GIF, .mp4 an "
+                     "H.264 video, .webm a VP9 video (the same file as vantorelisas-headless --record makes of "
+                     "the saved keys)"))
+        options.push_back(std::move(option));
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     // Checked before the show, so that a show is never watched for nothing.
     std::optional<vt::OutputTarget> keysTarget, recordTarget;
     try {
         if (saveKeys) keysTarget = vt::checkOutputPath(*saveKeys);
-        if (record) {
-            recordTarget = vt::checkOutputPath(*record);
+        if (record.file) {
+            recordTarget = vt::checkOutputPath(*record.file);
             if (keysTarget) {
                 const vt::NamedOutput named[] = {{"--save-keys " + vt::printable(saveKeys->string()), &*keysTarget},
-                                                 {"--record " + vt::printable(record->string()), &*recordTarget}};
+                                                 {"--record " + vt::printable(record.file->string()), &*recordTarget}};
                 vt::checkDistinct(named);
             }
-            vt::checkRecordingFormat(*record);
+            vt::checkRecordingFormat(*record.file);
         }
     } catch (const vt::OutputError& e) {
         std::fprintf(stderr, "vantorelisas: %s\n", e.what());
@@ -113,7 +107,7 @@ int main(int argc, char** argv) {
     if (recordTarget) {
         try {
             recorder = std::make_unique<vt::BackgroundRecorder>(
-                [&] { return vt::openRecorder(*recordTarget, recording); }, kRecordingSlots);
+                [&] { return vt::openRecorder(*recordTarget, record.settings); }, kRecordingSlots);
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: %s\n", e.what());
             return 1;
@@ -141,7 +135,7 @@ int main(int argc, char** argv) {
                          "vantorelisas: the recording fell behind the show: %d pictures from show time %s s on are "
                          "not in %s\n",
                          dropped.pictures, secondsText(dropped.firstNanos).c_str(),
-                         vt::quote(record->string()).c_str());
+                         vt::quote(record.file->string()).c_str());
         }
     }
     if (keysTarget) {

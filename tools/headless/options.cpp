@@ -95,7 +95,7 @@ std::optional<double> parseClockTime(std::string_view text) {
 
 std::vector<cli::Option> optionTable(RunnerOptions& o) {
     using cli::UsageError;
-    return {
+    std::vector<cli::Option> table = {
         {"seed", 0, "VALUE", "seed the random generator with VALUE (a number) instead of the clock's reading",
          [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseNumber, "a number"); }},
         {"start-time", 0, "HH:MM:SS", "local time of day at the start (default 12:00:00)",
@@ -141,18 +141,12 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
              if (v.empty()) throw UsageError("bad --dump-pictures value: expected a directory");
              o.dumpDir = std::filesystem::path(std::string(v));
          }},
-        {"record", 0, "FILE",
-         "record the run; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, .webm a VP9 video",
-         [&o](std::string_view v) {
-             if (v.empty()) throw UsageError("bad --record value: expected a file name");
-             o.recordFile = std::filesystem::path(std::string(v));
-         }},
-        {"fps", 0, "N", "frames per virtual second of the recording, 1..100 (default 25 for a GIF, 60 for a video)",
-         [&o](std::string_view v) { o.framesPerSecond = static_cast<int>(cli::wholeNumber("fps", v, 1, 100)); }},
-        {"record-scale", 0, "S",
-         "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
-         [&o](std::string_view v) { o.recordScale = static_cast<int>(cli::wholeNumber("record-scale", v, 1, 3)); }},
     };
+    for (auto& option : cli::recordingOptions(
+             o.record, "record the run; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, "
+                       ".webm a VP9 video"))
+        table.push_back(std::move(option));
+    return table;
 }
 
 }  // namespace vt::headless

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/recording_options.h"
 #include "platform/headless.h"
 
 namespace vt::headless {
@@ -28,9 +29,7 @@ struct RunnerOptions {
     std::vector<ShotRequest> shots;  // in the order given
     std::optional<std::int64_t> untilNanos;
     std::optional<std::filesystem::path> dumpDir;
-    std::optional<std::filesystem::path> recordFile;  // GIF or video of the run, by its extension
-    std::optional<int> framesPerSecond;               // the format's own when not given
-    int recordScale = 2;
+    cli::RecordingRequest record;
 };
 
 extern const cli::Program kProgram;

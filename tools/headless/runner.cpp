@@ -116,16 +116,16 @@ Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest
         out.shots.push_back(checkOutputPath(shot.file));
         labels.push_back("--shot " + printable(shot.timeText + ":" + shot.file.string()));
     }
-    if (options.recordFile) out.record = checkOutputPath(*options.recordFile);
+    if (options.record.file) out.record = checkOutputPath(*options.record.file);
 
     std::vector<NamedOutput> named;
     for (std::size_t i = 0; i < out.shots.size(); ++i) named.push_back({labels[i], &out.shots[i]});
     for (const auto& [name, target] : out.dumpFiles) {
         named.push_back({"--dump-pictures " + printable(options.dumpDir->string()) + " (its " + name + ")", &target});
     }
-    if (out.record) named.push_back({"--record " + printable(options.recordFile->string()), &*out.record});
+    if (out.record) named.push_back({"--record " + printable(options.record.file->string()), &*out.record});
     checkDistinct(named);
-    if (options.recordFile) checkRecordingFormat(*options.recordFile);
+    if (options.record.file) checkRecordingFormat(*options.record.file);
     return out;
 }
 
@@ -153,7 +153,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     std::unique_ptr<Recorder> recorder;
     try {
         outputs = checkOutputs(options, shots, *state);
-        if (outputs.record) recorder = openRecorder(*outputs.record, {options.framesPerSecond, options.recordScale});
+        if (outputs.record) recorder = openRecorder(*outputs.record, options.record.settings);
     } catch (const OutputRefused& e) {
         trace << kName << ": " << e.what() << "\n";
         return 2;
@@ -277,7 +277,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             return outputFailed(e.what());
         }
         trace << at() << "recorded " << recorder->framesWritten() << " frames to "
-              << printable(options.recordFile->string()) << "\n";
+              << printable(options.record.file->string()) << "\n";
     }
     if (options.dumpDir && !pictureDumped) {
         trace << kName << ": --dump-pictures " << printable(options.dumpDir->string())
