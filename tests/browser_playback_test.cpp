@@ -173,21 +173,25 @@ protected:
 };
 
 // Both kinds of video play in Chromium, H.264 included (Debian's Chromium
-// decodes it), and show the held credits page and the pause after the
-// tunnel, all 16 colours of two palettes, as the shots do.
+// decodes it), and show the held credits page (in the title's palette), a
+// frame of the tunnel and the pause after it (all sixteen colours of the
+// default palette, stars of single pixels), as the shots do.
 TEST_F(BrowserTest, ChromiumPlaysTheRecordingsInTheShowsColours) {
     if (::access(kBrowser, X_OK) != 0) FAIL() << kBrowser << " is missing: ./test installs Debian's chromium";
     const std::vector<std::string> files = {"show.webm", "show.mp4"};
     for (const std::string& f : files) {
-        const testing::Result r = run({"--seed", "1", "--keys", "1.5:? 2:x 3:a", "--until", "3.6", "--shot",
-                                       "1.75:credits.png", "--shot", "3.47:pause.png", "--record", f});
+        const testing::Result r =
+            run({"--seed", "1", "--keys", "1.5:? 2:x 3:a", "--until", "3.6", "--shot", "1.75:credits.png", "--shot",
+                 "2.5:tunnel.png", "--shot", "3.47:pause.png", "--record", f});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     const std::vector<std::vector<unsigned char>> shots = {testing::decodeRgb(readFile(dir / "credits.png")),
+                                                           testing::decodeRgb(readFile(dir / "tunnel.png")),
                                                            testing::decodeRgb(readFile(dir / "pause.png"))};
     for (const auto& s : shots) ASSERT_EQ(s.size(), 640u * 480u * 3u);
 
-    const auto body = play("show.webm,show.mp4", "1.7583,3.4750");
+    // Within the frames of those show times: the tunnel's changes with every one.
+    const auto body = play("show.webm,show.mp4", "1.7583,2.5083,3.4750");
     ASSERT_TRUE(body);
     const std::vector<Played> played = parse(*body);
     ASSERT_EQ(played.size(), files.size());
