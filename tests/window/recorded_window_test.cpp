@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,25 +91,33 @@ protected:
     std::unique_ptr<XServer> server;
 };
 
+// Small pictures (scale 1) keep the encoder light beside the other tests;
+// what is compared is the same at every scale.
 TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
     const fs::path video = dir / "window.mp4", keys = dir / "watched.keys";
-    auto show = startShow({"--record", video.string(), "--save-keys", keys.string()});
+    auto show = startShow({"--record", video.string(), "--record-scale", "1", "--save-keys", keys.string()});
     ASSERT_FALSE(HasFailure());
     std::this_thread::sleep_for(Seconds(2.5));
     press("a", 1.5);  // the tunnel
     press("a", 2.0);  // the zoom, then the night flight
     press("a", 2.5);  // the chase and the explosion, then the final scene
     press("a", 1.5);  // the sparks
-    press("Escape", 0);
-    EXPECT_EQ(show->wait(Seconds(30)), 0) << show->errors();
+    // Escape ends the scene it comes in; on a slow machine that may still be
+    // an earlier one, so it comes again until the show has ended.
+    std::optional<int> status;
+    for (int i = 0; i < 15 && !status; ++i) {
+        press("Escape", 0);
+        status = show->wait(Seconds(4));
+    }
+    EXPECT_EQ(status, 0) << show->errors();
     EXPECT_EQ(show->errors(), "") << "nothing to say: the encoder kept up";
 
-    const auto replay = testing::runProgram(VT_HEADLESS_PROGRAM,
-                                            {"--keys-file", keys.string(), "--record", "replay.mp4"}, dir);
+    const auto replay = testing::runProgram(
+        VT_HEADLESS_PROGRAM, {"--keys-file", keys.string(), "--record", "replay.mp4", "--record-scale", "1"}, dir);
     ASSERT_EQ(replay.status, 0) << replay.err;
     EXPECT_NE(replay.err.find("the show ended"), std::string::npos) << replay.err;
     const std::string watched = testing::readWholeFile(video), replayed = testing::readWholeFile(dir / "replay.mp4");
-    EXPECT_GT(watched.size(), 100'000u);
+    EXPECT_GT(watched.size(), 50'000u);
     EXPECT_TRUE(watched == replayed) << "the window's recording (" << watched.size()
                                      << " bytes) is not the replay's (" << replayed.size() << " bytes)";
 }
@@ -117,7 +126,7 @@ TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
 // finished under its name.
 TEST_F(RecordedWindow, AnInterruptedShowLeavesAWholeRecording) {
     const fs::path video = dir / "cut.webm";
-    auto show = startShow({"--record", video.string()});
+    auto show = startShow({"--record", video.string(), "--record-scale", "1"});
     ASSERT_FALSE(HasFailure());
     std::this_thread::sleep_for(Seconds(3));
     show->signal(SIGINT);
