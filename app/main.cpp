@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     int status = outcome.status;
     if (recorder) {
         try {
-            recorder->finish(platform.showPlatform().showNanos());
+            recorder->finish(platform.showPlatform().nowNanos());
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: the recording was not made: %s\n", e.what());
             if (status == 0) status = 1;

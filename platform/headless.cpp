@@ -1,6 +1,5 @@
 #include "platform/headless.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -13,7 +12,7 @@ std::int64_t nanosOf(double seconds) {
 
 HeadlessPlatform::HeadlessPlatform() : HeadlessPlatform(Options{}) {}
 
-HeadlessPlatform::HeadlessPlatform(Options options) : clock_(options) {
+HeadlessPlatform::HeadlessPlatform(Options options) : ClockedPlatform(options) {
     clock_.onHandOver = [this](const Screen& screen, std::int64_t at) {
         if (frameObserver && displayOpen_) frameObserver(screen, at);
     };
@@ -42,35 +41,19 @@ void HeadlessPlatform::closeDisplay() {
     clock_.closeDisplay();
 }
 
-void HeadlessPlatform::offerFrame(const Screen& screen) { clock_.offer(screen); }
-
-std::int32_t HeadlessPlatform::clockHundredths() { return clock_.readClock(); }
-
-void HeadlessPlatform::frameTick(const Screen& screen) { clock_.frameTick(screen); }
-
 std::optional<KeyText> HeadlessPlatform::takeKey() {
-    auto key = clock_.takeKey();
+    auto key = ClockedPlatform::takeKey();
     if (pollObserver) pollObserver(nowNanos());
     return key;
 }
 
-bool HeadlessPlatform::waitForKeyQueued(double seconds) { return clock_.waitForKeyQueued(seconds); }
-
-bool HeadlessPlatform::waitForKeyDown(double seconds) { return clock_.waitForKeyDown(seconds); }
-
-double HeadlessPlatform::toneBacklogSeconds() {
-    const std::int64_t now = nowNanos();
-    return toneEnd_ > now ? static_cast<double>(toneEnd_ - now) / kNanosPerSecond : 0.0;
-}
+double HeadlessPlatform::toneBacklogSeconds() { return toneTimeline_.backlogSeconds(nowNanos()); }
 
 void HeadlessPlatform::queueTone(double frequencyHz, double seconds) {
-    const std::int64_t now = nowNanos();
-    tones_.push_back({now, frequencyHz, seconds});
-    toneEnd_ = std::max(toneEnd_, now) + nanosOf(seconds);
+    tones_.push_back({nowNanos(), frequencyHz, seconds});
+    toneTimeline_.queue(nowNanos(), seconds);
 }
 
-void HeadlessPlatform::silenceTones() { toneEnd_ = nowNanos(); }
-
-void HeadlessPlatform::waitBriefly(double seconds) { clock_.waitBriefly(seconds); }
+void HeadlessPlatform::silenceTones() { toneTimeline_.silence(nowNanos()); }
 
 }  // namespace vt

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/clocked_platform.h"
 #include "platform/platform.h"
 #include "platform/show_clock.h"
+#include "platform/tone_timeline.h"
 
 namespace vt {
 
@@ -22,7 +24,7 @@ struct ToneRecord {
     double seconds;
 };
 
-class HeadlessPlatform : public Platform {
+class HeadlessPlatform : public ClockedPlatform {
 public:
     using Options = ShowClock::Options;
 
@@ -32,7 +34,6 @@ public:
     // --- set-up and inspection ---
     void addKey(double secondsAfterStart, KeyText text);
     void addKeys(const std::vector<ScriptedKey>& keys);
-    std::int64_t nowNanos() const { return clock_.nowNanos(); }  // since the run started
     double nowSeconds() const { return static_cast<double>(nowNanos()) / kNanosPerSecond; }
     void setNowSeconds(double secondsAfterStart);
     void advanceSeconds(double seconds);
@@ -49,27 +50,18 @@ public:
     // Every key poll, with its show time.
     std::function<void(std::int64_t)> pollObserver;
 
-    // --- Platform ---
+    // --- Platform (the show clock's calls: ClockedPlatform) ---
     void openDisplay() override;
     void closeDisplay() override;
-    void offerFrame(const Screen& screen) override;
-    void beginFrameLoop() noexcept override { clock_.beginFrameLoop(); }
-    void endFrameLoop() noexcept override { clock_.endFrameLoop(); }
-    std::int32_t clockHundredths() override;
-    void frameTick(const Screen& screen) override;
     std::optional<KeyText> takeKey() override;
-    bool waitForKeyQueued(double seconds) override;
-    bool waitForKeyDown(double seconds) override;
     double toneBacklogSeconds() override;
     void queueTone(double frequencyHz, double seconds) override;
     void silenceTones() override;
-    void waitBriefly(double seconds) override;
 
 private:
-    ShowClock clock_;
     bool displayOpen_ = false;
     int openCount_ = 0;
-    std::int64_t toneEnd_ = 0;
+    ToneTimeline toneTimeline_;
     std::vector<ToneRecord> tones_;
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/decimal.h"
 #include "platform/quoted.h"
 
 namespace vt {
@@ -38,14 +39,6 @@ std::optional<int> byteNumber(std::string_view digits) {
     const char* end = digits.data() + digits.size();
     auto [ptr, ec] = std::from_chars(digits.data(), end, v);
     if (digits.empty() || ec != std::errc() || ptr != end || v < 0 || v > 255) return std::nullopt;
-    return v;
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 
@@ -97,7 +90,7 @@ std::optional<std::int64_t> parseShowTime(std::string_view text) {
         for (char c : fraction) nanos += (c - '0') * (scale /= 10);
         return nanos;
     }
-    const auto v = parseNumber(text);
+    const auto v = parseDecimal(text);
     if (!v || *v < 0 || *v > 1e9) return std::nullopt;
     return static_cast<std::int64_t>(std::llround(*v * static_cast<double>(kNanosPerSecond)));
 }
@@ -169,7 +162,7 @@ KeyScript parseKeyScript(std::string_view text) {
             std::string_view value = row.substr(word.size());
             value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
             value = value.substr(0, value.find_last_not_of(" \t\r") + 1);
-            const auto v = parseNumber(value);
+            const auto v = parseDecimal(value);
             if (!v) throw KeyScriptError(line, "bad " + std::string(word) + " " + quote(value) + ": expected " + what);
             into = *v;
             return true;

@@ -1,9 +1,10 @@
 #pragma once
 // What the device layer needs from the machine: a display to show snapshots
 // of the screen, a time-of-day clock, a key source, a tone sink, and ways to
-// wait. Two backends implement it, both on the same show clock
-// (show_clock.h): the headless one (tests, tools) and the SDL window. Scenes
-// never see this interface; only Device does.
+// wait. Three backends implement it, all on the same show clock
+// (show_clock.h, clocked_platform.h): the headless one (tests, tools), the
+// SDL window and the web page. Scenes never see this interface; only Device
+// does.
 #include <cstdint>
 #include <optional>
 #include <string>

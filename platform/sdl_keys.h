@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/typed_keys.h"  // textInputKeys: the characters of a text input event
 
 namespace vt {
 
@@ -33,11 +34,6 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode scancode);
 
 // The cursor-block key of a keypad key when it typed no character (Num Lock off).
 std::optional<KeyText> keypadWithoutCharacter(SDL_Scancode scancode);
-
-// The one-byte codes of the characters of a text input event (UTF-8): ASCII
-// as it is, other characters through the display's character set (code page
-// 437) where it has them; characters it lacks are dropped.
-std::vector<KeyText> textInputKeys(std::string_view utf8);
 
 // Alt+Enter: the fullscreen toggle, never a key of the show.
 bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers);

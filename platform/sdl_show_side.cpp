@@ -7,9 +7,9 @@
 namespace vt {
 
 SdlShowSide::SdlShowSide(MainThreadWake& wake)
-    : wake_(wake),
+    : ClockedPlatform(ShowClock::Options{}, this),
+      wake_(wake),
       ready_(std::make_unique<FrameSnapshot>()),
-      clock_(ShowClock::Options{}, this),
       back_(std::make_unique<FrameSnapshot>()),
       lastSent_(std::make_unique<FrameSnapshot>()) {
     clock_.onHandOver = [this](const Screen& screen, std::int64_t at) {
@@ -71,11 +71,6 @@ void SdlShowSide::closeDisplay() {
     wake_.wake();
 }
 
-void SdlShowSide::offerFrame(const Screen& screen) {
-    enter();
-    clock_.offer(screen);
-}
-
 void SdlShowSide::publish(const Screen& screen, std::int64_t showNanos) {
     if (sentAny_ && screen.pixels == lastSent_->pixels && screen.palette == lastSent_->palette) return;
     sentAny_ = true;
@@ -120,36 +115,6 @@ void SdlShowSide::takeLiveKeys(std::vector<ScriptedKey>& into) {
     std::lock_guard lock(keyMutex_);
     for (auto& k : live_) into.push_back({pacing_.showTimeOf(k.at), std::move(k.text)});
     live_.clear();
-}
-
-std::int32_t SdlShowSide::clockHundredths() {
-    enter();
-    return clock_.readClock();
-}
-
-void SdlShowSide::frameTick(const Screen& screen) {
-    enter();
-    clock_.frameTick(screen);
-}
-
-std::optional<KeyText> SdlShowSide::takeKey() {
-    enter();
-    return clock_.takeKey();
-}
-
-bool SdlShowSide::waitForKeyQueued(double seconds) {
-    enter();
-    return clock_.waitForKeyQueued(seconds);
-}
-
-bool SdlShowSide::waitForKeyDown(double seconds) {
-    enter();
-    return clock_.waitForKeyDown(seconds);
-}
-
-void SdlShowSide::waitBriefly(double seconds) {
-    enter();
-    clock_.waitBriefly(seconds);
 }
 
 double SdlShowSide::toneBacklogSeconds() {

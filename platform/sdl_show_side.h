@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/clocked_platform.h"
 #include "platform/platform.h"
 #include "platform/real_time_clock.h"
 #include "platform/recorder.h"
@@ -29,28 +30,19 @@
 
 namespace vt {
 
-class SdlShowSide : public Platform, private ShowPacer {
+class SdlShowSide : private ShowPacer, public ClockedPlatform {
 public:
     // `wake` wakes the main thread when there is something for it.
     explicit SdlShowSide(MainThreadWake& wake);
     SdlShowSide(const SdlShowSide&) = delete;
     SdlShowSide& operator=(const SdlShowSide&) = delete;
 
-    // --- Platform, called on the show thread ---
+    // --- Platform, called on the show thread (the show clock's calls: ClockedPlatform) ---
     void openDisplay() override;
     void closeDisplay() override;
-    void offerFrame(const Screen& screen) override;
-    void beginFrameLoop() noexcept override { clock_.beginFrameLoop(); }
-    void endFrameLoop() noexcept override { clock_.endFrameLoop(); }
-    std::int32_t clockHundredths() override;
-    void frameTick(const Screen& screen) override;
-    std::optional<KeyText> takeKey() override;
-    bool waitForKeyQueued(double seconds) override;
-    bool waitForKeyDown(double seconds) override;
     double toneBacklogSeconds() override;
     void queueTone(double frequencyHz, double seconds) override;
     void silenceTones() override;
-    void waitBriefly(double seconds) override;
 
     // --- the main thread's side ---
     // Hands the keys of `keys` to the show, pressed now; empties it.
@@ -68,13 +60,8 @@ public:
     // `recorder` too, on the show thread, with its show time.
     void recordTo(Recorder* recorder) { recorder_ = recorder; }
 
-    // --- once the show thread has ended ---
-    // The keys the show took, with their show times, and the time of day it
-    // started at: what replays it.
-    const std::vector<ScriptedKey>& admittedKeys() const { return clock_.admittedKeys(); }
-    double startSecondsSinceMidnight() const { return clock_.startSecondsSinceMidnight(); }
-    // The show time at which it ended.
-    std::int64_t showNanos() const { return clock_.nowNanos(); }
+    // Once the show thread has ended, admittedKeys() and
+    // startSecondsSinceMidnight() (ClockedPlatform) say what replays it.
 
 private:
     using Clock = RealTimePacing::Clock;
@@ -84,7 +71,7 @@ private:
     };
 
     // Every Platform call: ends the show when asked to; the first one starts its clock.
-    void enter();
+    void enter() override;
     void publish(const Screen& screen, std::int64_t showNanos);
     // Blocks until `until` (nothing: no end), a live key with `keysEnd`, or quit.
     void block(std::optional<Clock::time_point> until, bool keysEnd);
@@ -110,7 +97,6 @@ private:
     std::atomic<bool> displayWanted_{false};
 
     // Show thread only.
-    ShowClock clock_;
     RealTimePacing pacing_;
     SdlTones tones_;
     std::unique_ptr<FrameSnapshot> back_;

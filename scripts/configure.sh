@@ -11,3 +11,19 @@ configure() {
     shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
+
+# The build ./run web makes: the page, by Debian's Emscripten.
+VT_WEB_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release)
+
+# configure_web DIR PAGE_DIR CMAKE_OPTION...: an Emscripten build in DIR that
+# writes the page (index.html, vantorelisas.js, vantorelisas.wasm) to PAGE_DIR.
+configure_web() {
+    local dir=$1 page=$2
+    shift 2
+    mkdir -p "$dir"
+    local root
+    root=$(EMSDK_PYTHON=/usr/bin/python3 TMPDIR="$PWD/$dir" em-config EMSCRIPTEN_ROOT)
+    NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 EMCC_TEMP_DIR="$PWD/$dir" TMPDIR="$PWD/$dir" \
+        cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/Modules/Platform/Emscripten.cmake" \
+        -DVT_WEB_OUTPUT="$PWD/$page" "$@" >/dev/null
+}

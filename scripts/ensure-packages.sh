@@ -39,12 +39,15 @@ ensure_packages() {
 # the video recordings.
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
                    libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
+# What the web page needs (./run web installs them itself; ./test too):
+# Debian's Emscripten, with a compiler and zlib for the glyph table's tool.
+VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev console-setup-linux python3)
 # What the tests and benchmarks need besides (./test): GoogleTest, Google
 # Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
 # window manager for the window tests, the checkers of the installed desktop
 # entry and manual pages, a FAT file system (which has no hard links) for the
-# Print Screen test, and libswscale and Chromium to see the recorded videos as
-# players show them.
+# Print Screen test, libswscale to see the recorded videos as players show
+# them, and Chromium for the web page's test and to play the videos.
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                   xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
                   fuse3 fusefat dosfstools libswscale-dev chromium)

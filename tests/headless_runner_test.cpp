@@ -171,7 +171,9 @@ TEST_F(RunnerTest, AKeysFilePlaysLikeItsKeysAndSeedAndShotsSayTheirShowTime) {
         std::ofstream f(dir / "watched.keys");
         f << "# a show\nseed 42.25\nstart-time 43200\n2.000000001:a\n5.25:Space 7:Modifier\n";
     }
-    const std::vector<std::string> shots = {"--shot", "1.5:title.png", "--shot", "4.0123:tunnel.png"};
+    // The flight waits for a key that never comes: --until spares the runs
+    // ten minutes of idle show time.
+    const std::vector<std::string> shots = {"--shot", "1.5:title.png", "--shot", "4.0123:tunnel.png", "--until", "8"};
     std::vector<std::string> fromFile = {"--keys-file", "watched.keys"};
     fromFile.insert(fromFile.end(), shots.begin(), shots.end());
     std::vector<std::string> fromLine = {"--seed", "42.25", "--keys", "2.000000001:a 5.25:Space 7:Modifier"};
@@ -194,7 +196,7 @@ TEST_F(RunnerTest, AKeysFilePlaysLikeItsKeysAndSeedAndShotsSayTheirShowTime) {
         EXPECT_LE(*stood, asked) << file;
         EXPECT_GT(*stood, asked - kNanosPerSecond / 30) << file << ": a picture at least every interval or two";
         // Asked for at the moment it says, the same picture.
-        const Result again = run({"--keys-file", "watched.keys", "--shot", *text + ":again.png"});
+        const Result again = run({"--keys-file", "watched.keys", "--shot", *text + ":again.png", "--until", "5"});
         ASSERT_EQ(again.status, 0) << again.err;
         EXPECT_TRUE(readFile(dir / "again.png") == png) << file;
     }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/decimal.h"
 #include "platform/key_script.h"
 #include "platform/quoted.h"
 
@@ -43,14 +44,6 @@ const cli::Program kProgram{
 namespace {
 
 std::string quoted(std::string_view s) { return quote(s); }
-
-std::optional<double> parseNumber(std::string_view text) {
-    double v = 0;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 // The value as `parse` reads it, or a UsageError naming the option and what it expects.
 template <class Parse>
@@ -97,7 +90,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
     using cli::UsageError;
     std::vector<cli::Option> table = {
         {"seed", 0, "VALUE", "seed the random generator with VALUE (a number) instead of the clock's reading",
-         [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseNumber, "a number"); }},
+         [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseDecimal, "a number"); }},
         {"start-time", 0, "HH:MM:SS", "local time of day at the start (default 12:00:00)",
          [&o](std::string_view v) {
              o.startSecondsSinceMidnight = parsedValue("start-time", v, parseClockTime, "HH:MM:SS");

@@ -1,0 +1,21 @@
+#pragma once
+// The page the show plays in, in a browser: a WebPage (web_page.h) over the
+// page's script (web/js/*.js, the VT object). Built with Emscripten only; the
+// sleeps give the browser its turn through Asyncify.
+#include "platform/web_page.h"
+
+namespace vt {
+
+class BrowserPage : public WebPage {
+public:
+    double nowMs() override;
+    void sleepUntil(double ms) override;
+    void sleepUntilKey(std::optional<double> ms) override;
+    void sleepUntilStarted() override;
+    void takeKeys(std::vector<Key>& into) override;
+    void showPicture(const std::uint8_t* rgba, std::int64_t showNanos) override;
+    void playTone(double startInSeconds, double frequencyHz, double seconds) override;
+    void silenceTones() override;
+};
+
+}  // namespace vt

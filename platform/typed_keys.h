@@ -1,0 +1,19 @@
+#pragma once
+// Characters typed on a keyboard as the show's one-byte key texts: ASCII as it
+// is, other characters through the display's character set (code page 437)
+// where it has them. Shared by every backend that reads typed text.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vt {
+
+// The one-byte key texts of the characters of `utf8`, in order; characters
+// the display's set lacks, and bytes that are not UTF-8, are dropped.
+std::vector<KeyText> textInputKeys(std::string_view utf8);
+// The characters of `utf8`, bytes that are not UTF-8 left out.
+std::size_t characterCount(std::string_view utf8);
+
+}  // namespace vt

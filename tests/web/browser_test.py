@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""The show's web page in headless Chromium, as a viewer would have it.
+
+Every show stands still under the start overlay, its first picture shown,
+until the overlay is taken away, and plays from then on. Three scripted shows
+(?seed=S&keys=...), started by a click, keep the canvas's pictures at given
+show times; each must equal the headless runner's --shot at those times, and
+their phases must begin at the same show times. A fourth show is played with
+keys sent to the page: a key that is not the show's takes the overlay away,
+"?" ends the title scene with the credits page, and the keys the page
+admitted, replayed by the headless runner, give the pictures the page showed.
+Also checked: the page's folder and sizes, that nothing is fetched from
+elsewhere, the first picture's time, the frame rate of a frame-paced scene,
+the renderer's CPU, and screenshots at a 1920 x 1080 window with the picture
+whole and centred.
+
+Usage: browser_test.py --page DIR --headless PROGRAM --out DIR
+"""
+import argparse
+import gzip
+import os
+import sys
+import threading
+import time
+
+import cdp
+import processes
+import support
+from live_show import live_show
+from scripted_shows import SEEDS, scripted_show
+
+MAX_GZIPPED = 400 * 1024
+MAX_CPU_SHARE = 0.15
+
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.failures = []
+        self.notes = []
+        self.lock = threading.Lock()
+
+    def fail(self, text):
+        with self.lock:
+            self.failures.append(text)
+
+    def note(self, text):
+        with self.lock:
+            self.notes.append(text)
+
+
+def check_folder(run):
+    names = sorted(os.listdir(run.args.page))
+    if names != ["index.html", "vantorelisas.js", "vantorelisas.wasm"]:
+        run.fail(f"the page's folder holds {names}")
+    sizes = {}
+    for name in ("vantorelisas.wasm", "vantorelisas.js"):
+        with open(os.path.join(run.args.page, name), "rb") as f:
+            data = f.read()
+        sizes[name] = (len(data), len(gzip.compress(data, 9)))
+    total = sum(z for _, z in sizes.values())
+    run.note("sizes: " + ", ".join(f"{n} {s} bytes ({z} gzipped)" for n, (s, z) in sizes.items()) +
+             f"; {total} bytes gzipped together")
+    if total > MAX_GZIPPED:
+        run.fail(f"the .wasm and .js take {total} bytes gzipped, more than {MAX_GZIPPED}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--headless", required=True)
+    parser.add_argument("--out", required=True)
+    run = Run(parser.parse_args())
+    os.makedirs(run.args.out, exist_ok=True)
+    downloads = os.path.join(run.args.out, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    for f in os.listdir(downloads):
+        os.remove(os.path.join(downloads, f))
+    check_folder(run)
+    server = support.Server(run.args.page)
+    browser = cdp.Browser(1920, 1080)
+    started = time.monotonic()
+    tabs = []
+    try:
+        jobs = [threading.Thread(target=guarded, args=(run, tabs, scripted_show, run, browser, server, seed, i == 0))
+                for i, seed in enumerate(SEEDS)]
+        jobs.append(threading.Thread(target=guarded, args=(run, tabs, live_show, run, browser, server, downloads)))
+        for job in jobs:
+            job.start()
+        for job in jobs:
+            job.join()
+        for pid, share, seconds in processes.renderer_cpu(browser.process.pid):
+            run.note(f"renderer {pid}: {100 * share:.1f} % of one core over its {seconds:.1f} s")
+            if share > MAX_CPU_SHARE:
+                run.fail(f"renderer {pid} used {100 * share:.1f} % of one core")
+    finally:
+        browser.close()
+        server.close()
+    foreign = sorted(set(u for tab in tabs for u in tab.requested() if not u.startswith(server.url())))
+    if foreign:
+        run.fail(f"the page asked for more than its own folder: {foreign}")
+    run.note(f"the page's server was asked for: {sorted(set(r.split('?')[0] for r in server.requests))}")
+    run.note(f"the browser test took {time.monotonic() - started:.0f} s")
+    for n in run.notes:
+        print(n)
+    for f in run.failures:
+        print("FAILED:", f)
+    return 1 if run.failures else 0
+
+
+def guarded(run, tabs, job, *args):
+    try:
+        tabs.append(job(*args))
+    except Exception as e:  # a scenario that cannot go on is one failure, the others still run
+        run.fail(f"{job.__name__}: {type(e).__name__}: {e}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

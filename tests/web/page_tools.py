@@ -1,0 +1,122 @@
+"""What the browser test does with a tab of the page: its test helpers, waits,
+screenshots, and the picture's place on the screen."""
+import os
+import time
+
+import support
+
+HELPERS = r"""
+window.vtTest = window.vtTest || {
+  base64(pixels) {
+    let s = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) s += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    return btoa(s);
+  },
+  shot(s) { return {atNs: s.atNs, pictureNs: s.pictureNs, rgba: this.base64(s.pixels)}; },
+  // Frames the page painted over `ms`, and how many of them brought a new picture.
+  frames(ms) {
+    return new Promise((resolve) => {
+      let start = null, frames = 0, fresh = 0, last = VT.picture.shownCount;
+      const puts = VT.picture.shownCount;
+      const step = (t) => {
+        if (start === null) start = t;
+        frames++;
+        if (VT.picture.shownCount !== last) { fresh++; last = VT.picture.shownCount; }
+        if (t - start < ms) requestAnimationFrame(step);
+        else resolve({ms: t - start, frames: frames, fresh: fresh, puts: VT.picture.shownCount - puts});
+      };
+      requestAnimationFrame(step);
+    });
+  },
+  rect(id) { const r = document.getElementById(id).getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; },
+  // From now on, the page's clock at every phase: [name, show time (ns), ms].
+  phaseMs: null,
+  watchPhases() {
+    if (this.phaseMs) return;
+    this.phaseMs = [];
+    const phase = VT.page.phase;
+    VT.page.phase = (name, showNs) => {
+      this.phaseMs.push([name, showNs, performance.now()]);
+      phase.call(VT.page, name, showNs);
+    };
+  },
+};
+true
+"""
+
+
+# How long the start overlay is left alone, and how far the page's clock may
+# run ahead of show time once the show has started (a batch of the pacer's).
+HELD_SECONDS = 1.0
+AHEAD_MS = 4.1
+
+
+def held_until_started(run, tab, what, start, name=None):
+    """The page shows its first picture under the start overlay and the show
+    stands still there; then `start` takes the overlay away. From here on the
+    page's clock is noted at every phase, for check_started_late."""
+    wait_for(tab, "typeof VT !== 'undefined' && VT.page.state === 'playing' && VT.picture.shownCount > 0", 20,
+             f"{what}: the first picture")
+    tab.evaluate(HELPERS + "; vtTest.watchPhases(); true")
+    time.sleep(HELD_SECONDS)
+    held = tab.evaluate("[document.getElementById('start').hidden, VT.picture.shownCount, VT.picture.shownNs, "
+                        "document.body.dataset.phase || '']")
+    if held != [False, 1, 0, "startup"]:
+        run.fail(f"{what}: {HELD_SECONDS} s after the first picture, under the start overlay, the page shows "
+                 f"(overlay hidden, pictures, show time, phase) {held}, not [False, 1, 0, 'startup']")
+    if name:
+        screenshot(run, tab, name)
+    start()
+    wait_for(tab, "document.getElementById('start').hidden", 10, f"{what}: the start overlay goes")
+
+
+def check_started_late(run, tab, what):
+    """Every phase but the first came after the start, at its show time after
+    the start or later."""
+    started, phases, names = tab.evaluate("[VT.page.startedMs, vtTest.phaseMs, VT.page.phases.map((p) => p[0])]")
+    if started is None:
+        run.fail(f"{what}: the page does not say when the show was started")
+        return
+    if [name for name, _, _ in phases] != names[1:]:
+        run.fail(f"{what}: after the start the show entered {[name for name, _, _ in phases]}, not {names[1:]}")
+    early = [(name, ns, ms) for name, ns, ms in phases if ms < started + ns / 1e6 - AHEAD_MS]
+    if early:
+        run.fail(f"{what}: phases before their show time after the start ({started:.0f} ms on the page's clock): "
+                 + ", ".join(f"{name} of {ns / 1e9:.3f} s at {ms:.0f} ms" for name, ns, ms in early))
+
+
+def wait_for(tab, expression, timeout, what):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if tab.evaluate(expression):
+            return
+        time.sleep(0.05)
+    raise AssertionError(f"{what}: not within {timeout} s ({expression})")
+
+
+def phase(tab):
+    return tab.evaluate("document.body.dataset.phase || ''")
+
+
+def screenshot(run, tab, name):
+    data = tab.screenshot()
+    folder = os.path.join(run.args.out, "screens")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name + ".png"), "wb") as f:
+        f.write(data)
+    return data
+
+
+def check_layout(run, tab, what):
+    """The picture whole and centred, at the largest whole scale that fits."""
+    width, height = tab.evaluate("[innerWidth, innerHeight]")
+    x, y, w, h = tab.evaluate(HELPERS + "; vtTest.rect('screen')")
+    scale = min(width // 640, height // 480)
+    want = [(width - 640 * scale) // 2, (height - 480 * scale) // 2, 640 * scale, 480 * scale]
+    if [x, y, w, h] != want:
+        run.fail(f"{what}: the canvas is at {[x, y, w, h]} in {width} x {height}, not at {want}")
+    return int(x), int(y), scale
+
+
+def page_phases(tab):
+    return [(name, support.phase_time(ns)) for name, ns in tab.evaluate("VT.page.phases")]

@@ -1,0 +1,48 @@
+"""CPU of Chromium's renderer processes, from /proc."""
+import os
+
+
+def _stat(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        text = f.read()
+    # The command name may hold blanks and parentheses: the fields follow the last ")".
+    return text[text.rindex(")") + 2:].split()
+
+
+def _descendants(root):
+    children = {}
+    for name in os.listdir("/proc"):
+        if name.isdigit():
+            try:
+                children.setdefault(int(_stat(name)[1]), []).append(int(name))
+            except (OSError, IndexError):
+                pass
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def renderer_cpu(browser_pid):
+    """(pid, share of one core, seconds alive) for each renderer process of the browser."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    with open("/proc/uptime") as f:
+        uptime = float(f.read().split()[0])
+    result = []
+    for pid in _descendants(browser_pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read()
+            # The browser's own pages (its address bar's popup) are not the page's.
+            if b"--type=renderer" not in command or b"--top-chrome-webui" in command:
+                continue
+            fields = _stat(pid)
+        except OSError:
+            continue
+        cpu = (int(fields[11]) + int(fields[12])) / ticks   # utime + stime
+        alive = uptime - int(fields[19]) / ticks            # since the process started
+        result.append((pid, cpu / alive if alive > 0 else 0.0, alive))
+    return result

@@ -1,0 +1,128 @@
+"""What the browser test needs besides the browser: the page served on a
+free port of 127.0.0.1, the headless runner's shots, and pictures compared
+pixel by pixel."""
+import base64
+import functools
+import http.server
+import os
+import re
+import subprocess
+import threading
+
+import png
+
+
+class Server:
+    """build/web as any static host would serve it, on a port free at the time."""
+
+    def __init__(self, root):
+        self.requests = []
+
+        outer = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                outer.requests.append(self.path)
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                     functools.partial(Handler, directory=root))
+        self.port = self.httpd.server_address[1]
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, query=""):
+        return f"http://127.0.0.1:{self.port}/" + (f"?{query}" if query else "")
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def seconds_text(nanos):
+    """Show time as the key scripts write it: "12.345678901"."""
+    return f"{nanos // 10**9}.{nanos % 10**9:09d}"
+
+
+def phase_time(nanos):
+    """A show time as the headless runner's trace writes it: "3.019850"."""
+    return f"{nanos / 1e9:.6f}"
+
+
+def headless_shots(program, args, times, folder, name):
+    """Runs the headless runner with `args`, writing a shot for each show time
+    (a text, as --shot takes it); returns the pictures and the phases traced,
+    each with its show time as the trace writes it (phase_time)."""
+    os.makedirs(folder, exist_ok=True)
+    files = [os.path.join(folder, f"{name}-{i:02d}.png") for i in range(len(times))]
+    command = [program, *args] + [f"--shot={t}:{f}" for t, f in zip(times, files)]
+    run = subprocess.run(command, capture_output=True, text=True, timeout=120)
+    if run.returncode != 0:
+        raise AssertionError(f"{' '.join(command)}: status {run.returncode}\n{run.stderr}")
+    phases = [(m.group(2), m.group(1))
+              for m in re.finditer(r"^\[([\d.]+) s\] phase (\S+)$", run.stderr, re.M)]
+    pictures = []
+    for f in files:
+        with open(f, "rb") as data:
+            pictures.append(png.read(data.read()))
+    return pictures, phases
+
+
+def canvas_rgb(rgba_base64):
+    """The page's canvas pixels (R, G, B, A) as R, G, B bytes; every alpha must be opaque."""
+    rgba = base64.b64decode(rgba_base64)
+    if len(rgba) != 640 * 480 * 4:
+        raise AssertionError(f"canvas: {len(rgba)} bytes, not 640 x 480 x 4")
+    if rgba[3::4] != b"\xff" * (640 * 480):
+        raise AssertionError("canvas: a pixel that is not opaque")
+    rgb = bytearray(640 * 480 * 3)
+    for c in range(3):
+        rgb[c::3] = rgba[c::4]
+    return bytes(rgb)
+
+
+def first_difference(a, b, width):
+    """The first pixel (x, y) where two pictures of R, G, B rows differ, and how many differ."""
+    if a == b:
+        return None
+    differing = [i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
+    x, y = (differing[0] // 3) % width, (differing[0] // 3) // width
+    return (x, y), len(differing)
+
+
+def check_same(what, page_rgb, picture, failures):
+    if (picture.width, picture.height) != (640, 480):
+        failures.append(f"{what}: the headless shot is {picture.width} x {picture.height}")
+        return
+    diff = first_difference(page_rgb, picture.rgb, 640)
+    if diff:
+        (x, y), count = diff
+        i = 3 * (y * 640 + x)
+        failures.append(f"{what}: {count} pixels differ, the first at ({x}, {y}): page "
+                        f"{tuple(page_rgb[i:i + 3])}, headless {tuple(picture.rgb[i:i + 3])}")
+
+
+def check_on_screen(what, shot, canvas, rect, spare, failures):
+    """The page's screenshot shows the canvas picture at `rect` (x, y, scale),
+    every pixel a square of scale x scale, and black everywhere else but in
+    the `spare` rectangles (the page's buttons)."""
+    left, top, scale = rect
+    width, height = 640 * scale, 480 * scale
+    black = b"\0\0\0"
+
+    def spared(x, y):  # the rectangles are in fractions of pixels: every pixel they touch
+        return any(sx - 1 <= x <= sx + sw and sy - 1 <= y <= sy + sh for sx, sy, sw, sh in spare)
+
+    for y in range(shot.height):
+        row = shot.rgb[3 * y * shot.width:3 * (y + 1) * shot.width]
+        if top <= y < top + height:
+            src = canvas[3 * 640 * ((y - top) // scale):3 * 640 * ((y - top) // scale + 1)]
+            scaled = b"".join(src[i:i + 3] * scale for i in range(0, len(src), 3))
+            expected = black * left + scaled + black * (shot.width - left - width)
+        else:
+            expected = black * shot.width
+        if row == expected:
+            continue
+        for x in range(shot.width):
+            if row[3 * x:3 * x + 3] != expected[3 * x:3 * x + 3] and not spared(x, y):
+                failures.append(f"{what}: the screenshot at ({x}, {y}) is {tuple(row[3 * x:3 * x + 3])}, "
+                                f"not {tuple(expected[3 * x:3 * x + 3])}")
+                return

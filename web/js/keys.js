@@ -1,0 +1,63 @@
+// Keys for the show. What a key going down means is the show's own rule
+// (vt_key_meaning, platform/web_keys.cpp); the keys the show takes wait here,
+// each with the moment it was pressed on the clock of performance.now(),
+// until the show asks for them. A show waiting for a key sleeps in sleep().
+var VT = VT || {};
+
+VT.keys = {
+  // How the show's rule says a key is used: WebKeyUse in platform/web_keys.h.
+  use: {show: 0, keyDown: 1, browser: 2, fullScreen: 3, savePicture: 4},
+  queue: [],    // {code, atMs}
+  wake: null,   // ends the show's sleep when a key comes
+  onPage: null, // the page's own keys: function (use) -> true when it took the key
+
+  meaning(e) {
+    const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0);
+    // Not through ccall: while the show sleeps, ccall would take this call
+    // for one that sleeps too, and answer with the show's promise.
+    const stack = stackSave();
+    try {
+      const length = lengthBytesUTF8(e.key) + 1;
+      const key = stackAlloc(length);
+      stringToUTF8(e.key, key, length);
+      return Module['_vt_key_meaning'](key, modifiers);
+    } finally {
+      stackRestore(stack);
+    }
+  },
+
+  onKeyDown(e) {
+    if (!VT.ready) return;
+    const code = this.meaning(e);
+    const use = Math.floor(code / 1024);
+    if (use === this.use.browser) return;
+    if (use !== this.use.keyDown) e.preventDefault();
+    if (this.onPage && this.onPage(use, e)) return;
+    if (use !== this.use.show && use !== this.use.keyDown) return;
+    this.queue.push({code: code, atMs: e.timeStamp});
+    if (this.wake) this.wake();
+  },
+
+  // Resolves at untilMs on the page's clock (Infinity: never) or when a key
+  // for the show is pressed, at once when one is waiting.
+  sleep(untilMs) {
+    return new Promise((resolve) => {
+      if (this.queue.length) {
+        resolve();
+        return;
+      }
+      let timer;
+      const done = () => {
+        clearTimeout(timer);
+        this.wake = null;
+        resolve();
+      };
+      if (isFinite(untilMs)) timer = setTimeout(done, Math.max(0, untilMs - performance.now()));
+      this.wake = done;
+    });
+  },
+
+  init() {
+    addEventListener('keydown', (e) => this.onKeyDown(e));
+  },
+};

@@ -1,0 +1,110 @@
+// The show in a web page. The page's script (js/page.js) calls vt_play to
+// play one show, and vt_key_meaning for every key that goes down. Nothing
+// lives between the calls: a show's page, platform, device and state are
+// vt_play's locals, kept by Asyncify while the show sleeps.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/browser_page.h"
+#include "platform/key_script.h"
+#include "platform/real_time_clock.h"
+#include "platform/web_keys.h"
+#include "platform/web_platform.h"
+#include "show/show.h"
+
+namespace {
+
+// clang-format off
+EM_JS(void, vt_page_phase, (const char* name, double showNanos), { VT.page.phase(UTF8ToString(name), showNanos); });
+// The show is over: the key script that replays it, and why it stopped early if it did.
+EM_JS(void, vt_page_ended, (const char* keyScript, const char* message), {
+    VT.page.ended(UTF8ToString(keyScript), UTF8ToString(message));
+});
+// clang-format on
+
+// The show the page's parameters ask for: a given seed, start time or keys
+// make a scripted show, which starts at noon like the headless runner's.
+struct Request {
+    vt::KeyScript script;
+    bool scripted = false;
+};
+
+Request readRequest(std::string_view seed, std::string_view startTime, std::string_view keys) {
+    Request r;
+    for (auto [name, value] : {std::pair{"seed", seed}, {"start-time", startTime}, {"keys", keys}}) {
+        if (value.find('\n') != std::string_view::npos) {
+            throw vt::KeyScriptError(0, std::string("bad ") + name + ": a line break");
+        }
+    }
+    std::string settings;
+    if (!seed.empty()) settings += "seed " + std::string(seed) + "\n";
+    if (!startTime.empty()) settings += "start-time " + std::string(startTime) + "\n";
+    r.script = vt::parseKeyScript(settings);
+    r.script.keys = vt::parseKeyEntries(keys);
+    r.scripted = !settings.empty() || !keys.empty();
+    return r;
+}
+
+// The keys that replay a show: the scripted ones, then the live ones by
+// their show times (a scripted key comes first at the same time, as it did).
+vt::KeyScript replayScript(vt::KeyScript played, const vt::WebPlatform& platform) {
+    played.startSecondsSinceMidnight = platform.startSecondsSinceMidnight();
+    const auto& live = platform.admittedKeys();
+    played.keys.insert(played.keys.end(), live.begin(), live.end());
+    std::stable_sort(played.keys.begin(), played.keys.end(),
+                     [](const vt::ScriptedKey& a, const vt::ScriptedKey& b) { return a.atNanos < b.atNanos; });
+    return played;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Plays one show; the parameters are the page's (empty when not given).
+EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const char* keys) {
+    Request request;
+    try {
+        request = readRequest(seed, startTime, keys);
+    } catch (const vt::KeyScriptError& e) {
+        vt_page_ended("", (std::string("The page's parameters: ") + e.what()).c_str());
+        return;
+    }
+    vt::ShowClock::Options options;
+    options.startSecondsSinceMidnight = request.script.startSecondsSinceMidnight.value_or(
+        request.scripted ? options.startSecondsSinceMidnight : vt::secondsSinceMidnightNow());
+
+    vt::BrowserPage page;
+    auto platform = std::make_unique<vt::WebPlatform>(page, options);
+    platform->addKeys(request.script.keys);
+    auto device = std::make_unique<vt::Device>(*platform);
+    auto state = std::make_unique<vt::ShowState>();
+    vt::KeyScript played = request.script;
+    vt::ShowHooks hooks;
+    hooks.seed = request.script.seed;
+    hooks.onSeed = [&played](double value) { played.seed = value; };
+    hooks.onPhase = [&platform](std::string_view name) {
+        vt_page_phase(std::string(name).c_str(), static_cast<double>(platform->nowNanos()));
+    };
+    std::string message;
+    try {
+        vt::runShow(*device, *state, hooks);
+    } catch (const vt::ProgramEnd&) {
+        // Escape while the pictures were prepared: the show is over.
+    } catch (const vt::FatalError& e) {
+        message = e.what();
+    }
+    device->closeScreen();
+    vt_page_ended(vt::formatKeyScript(replayScript(played, *platform)).c_str(), message.c_str());
+}
+
+// What a key going down means to the page (encodeWebKey); modifiers: 1 Ctrl, 2 Alt, 4 Meta.
+EMSCRIPTEN_KEEPALIVE int vt_key_meaning(const char* key, int modifiers) {
+    return vt::encodeWebKey(
+        vt::webKeyMeaning({key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0}));
+}
+
+}  // extern "C"
