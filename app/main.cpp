@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/recording_options.h"
 #include "platform/automatic_show.h"
+#include "platform/background_recorder.h"
 #include "platform/key_script.h"
 #include "platform/output_file.h"
+#include "platform/quoted.h"
+#include "platform/recorder.h"
 #include "platform/sdl_platform.h"
 #include "show/show.h"
 
@@ -27,8 +31,22 @@ const vt::cli::Program kProgram{
     "time (it is no key of the show).\n"
     "With --auto, keys pressed still reach the show, as keys besides the script's:\n"
     "one moves the show on early, and the script's keys still come at their times.\n"
+    "A recording is encoded on a thread of its own while the show plays; should\n"
+    "the encoder fall behind by two seconds, the pictures it has no room for are\n"
+    "left out, and the program says so at the end.\n"
     "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
-    "key file that could not be written; 2 bad argument or refused path.\n"};
+    "key file or recording that could not be written; 2 bad argument or refused\n"
+    "path.\n"};
+
+// Pictures waiting for the recording's encoder: two seconds of the show.
+constexpr int kRecordingSlots = 120;
+
+// The show time as the trace and the key scripts write it.
+std::string secondsText(std::int64_t nanos) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(nanos) / 1e9);
+    return text;
+}
 
 bool isSet(const char* name) {
     const char* v = std::getenv(name);
@@ -44,14 +62,15 @@ int main(int argc, char** argv) {
     static const std::string autoHelp = "play the show with no one at the keyboard: the keys " +
                                         vt::automaticShowSummary() +
                                         " (T:KEY, T in seconds of show time) let every scene run its course";
+    vt::cli::RecordingRequest record;
     // --help and --version come with every program.
-    const std::vector<vt::cli::Option> options = {
+    std::vector<vt::cli::Option> options = {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&](std::string_view) { automatic = true; }},
         {"loop", 0, nullptr,
          "after the closing line, play the show again with a new seed, until the window is closed or the "
-         "program is signalled (Escape while the pictures are prepared ends it too); not with --save-keys",
+         "program is signalled (Escape while the pictures are prepared ends it too); not with --save-keys or --record",
          [&](std::string_view) { loop = true; }},
         {"save-keys", 0, "FILE",
          "when the show ends, write the keys pressed during it (with --auto, the script's too) to FILE as a "
@@ -62,20 +81,36 @@ int main(int argc, char** argv) {
              saveKeys = std::filesystem::path(std::string(v));
          }},
     };
+    for (auto& option : vt::cli::recordingOptions(
+             record, "record the show as it plays; the name's ending says how: .gif an animated GIF, .mp4 an "
+                     "H.264 video, .webm a VP9 video (the same file as vantorelisas-headless --record makes of "
+                     "the saved keys)"))
+        options.push_back(std::move(option));
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     if (loop && saveKeys) {
         std::fputs("vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n", stderr);
         return 2;
     }
+    if (loop && record.file) {
+        std::fputs("vantorelisas: --record cannot go with --loop: a recording keeps one show\n", stderr);
+        return 2;
+    }
     // Checked before the show, so that a show is never watched for nothing.
-    std::optional<vt::OutputTarget> keysTarget;
-    if (saveKeys) {
-        try {
-            keysTarget = vt::checkOutputPath(*saveKeys);
-        } catch (const vt::OutputError& e) {
-            std::fprintf(stderr, "vantorelisas: %s\n", e.what());
-            return dynamic_cast<const vt::OutputRefused*>(&e) ? 2 : 1;
+    std::optional<vt::OutputTarget> keysTarget, recordTarget;
+    try {
+        if (saveKeys) keysTarget = vt::checkOutputPath(*saveKeys);
+        if (record.file) {
+            recordTarget = vt::checkOutputPath(*record.file);
+            if (keysTarget) {
+                const vt::NamedOutput named[] = {{"--save-keys " + vt::printable(saveKeys->string()), &*keysTarget},
+                                                 {"--record " + vt::printable(record.file->string()), &*recordTarget}};
+                vt::checkDistinct(named);
+            }
+            vt::checkRecordingFormat(*record.file);
         }
+    } catch (const vt::OutputError& e) {
+        std::fprintf(stderr, "vantorelisas: %s\n", e.what());
+        return dynamic_cast<const vt::OutputRefused*>(&e) ? 2 : 1;
     }
     // Said before SDL is asked, which would only list the drivers it tried.
     // A video driver chosen by hand (kmsdrm on a console, say) is still tried.
@@ -92,6 +127,18 @@ int main(int argc, char** argv) {
     }
     vt::SdlShowSide& side = platform.showPlatform();
     const std::vector<vt::ScriptedKey> script = automatic ? vt::automaticShowKeys() : std::vector<vt::ScriptedKey>{};
+    // Started once there is a window, so that a show that cannot open one leaves no file.
+    std::unique_ptr<vt::BackgroundRecorder> recorder;
+    if (recordTarget) {
+        try {
+            recorder = std::make_unique<vt::BackgroundRecorder>(
+                [&] { return vt::openRecorder(*recordTarget, record.settings); }, kRecordingSlots);
+        } catch (const vt::OutputError& e) {
+            std::fprintf(stderr, "vantorelisas: %s\n", e.what());
+            return 1;
+        }
+        side.recordTo(recorder.get());
+    }
     vt::KeyScript keys;
     vt::ShowHooks hooks;
     hooks.onSeed = [&keys](double seed) { keys.seed = seed; };
@@ -106,6 +153,22 @@ int main(int argc, char** argv) {
     });
     // The display is closed by now; a fatal error's message goes to the console.
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
+    int status = outcome.status;
+    if (recorder) {
+        try {
+            recorder->finish(side.nowNanos());
+        } catch (const vt::OutputError& e) {
+            std::fprintf(stderr, "vantorelisas: the recording was not made: %s\n", e.what());
+            if (status == 0) status = 1;
+        }
+        if (const auto dropped = recorder->dropped(); dropped.pictures > 0) {
+            std::fprintf(stderr,
+                         "vantorelisas: the recording fell behind the show: %d pictures from show time %s s on are "
+                         "not in %s\n",
+                         dropped.pictures, secondsText(dropped.firstNanos).c_str(),
+                         vt::quote(record.file->string()).c_str());
+        }
+    }
     if (keysTarget) {
         keys.startSecondsSinceMidnight = side.startSecondsSinceMidnight();
         // The script's keys with the viewer's, as the show took them: a key
@@ -118,8 +181,8 @@ int main(int argc, char** argv) {
             vt::writeFileAtomically(*keysTarget, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: the keys were not saved: %s\n", e.what());
-            return outcome.status == 0 ? 1 : outcome.status;
+            return status == 0 ? 1 : status;
         }
     }
-    return outcome.status;
+    return status;
 }

@@ -189,6 +189,19 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
     }
 }
 
+std::int64_t OutputFile::seek(std::int64_t offset, int whence) {
+    if (fd_ < 0) failWriting(target_.given, EBADF);
+    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (at < 0) failWriting(target_.given, errno);
+    return at;
+}
+
+std::int64_t OutputFile::size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) failWriting(target_.given, fd_ < 0 ? EBADF : errno);
+    return st.st_size;
+}
+
 void OutputFile::flush() {
     if (fd_ < 0) return;
     const int fd = fd_;

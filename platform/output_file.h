@@ -70,8 +70,12 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Appends; throws OutputError.
+    // Writes at the current position; throws OutputError.
     void write(std::span<const std::uint8_t> bytes);
+    // Moves the position as lseek does, for formats that go back to fill in
+    // sizes; returns the new position. Throws OutputError.
+    std::int64_t seek(std::int64_t offset, int whence);
+    std::int64_t size() const;  // bytes written so far; throws OutputError
     // Flushes to disk and takes the target's name, replacing the regular
     // file there. Throws OutputError.
     void commit();

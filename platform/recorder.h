@@ -3,7 +3,9 @@
 // as it goes. It takes its file's name only when finished; destroyed before
 // that, it leaves nothing behind.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "device/screen.h"
 #include "platform/output_file.h"
@@ -21,9 +23,20 @@ public:
     virtual int framesWritten() const = 0;
 };
 
-// The recorder for the target's kind of file (an animated GIF is the only
-// kind so far). Throws OutputError when the file cannot be started.
-std::unique_ptr<Recorder> openRecorder(const OutputTarget& target, int framesPerSecond,
+struct RecordingSettings {
+    std::optional<int> framesPerSecond;  // the format's own default when not given
+    int scale = 2;                       // a show pixel as scale x scale pixels of a video
+};
+
+// The kinds of recording, by the file's extension: .gif an animated GIF at 25
+// frames per second, .mp4 H.264 and .webm VP9 at 60.
+// Throws OutputRefused when the name asks for no kind of recording or for one
+// the installed libraries cannot make.
+void checkRecordingFormat(const std::filesystem::path& file);
+
+// The recorder for the target's kind of file. Throws OutputError when the
+// file cannot be started.
+std::unique_ptr<Recorder> openRecorder(const OutputTarget& target, const RecordingSettings& settings,
                                        const FileSystemCalls& calls = systemFileCalls());
 
 }  // namespace vt

@@ -17,7 +17,10 @@ SdlShowSide::SdlShowSide(MainThreadWake& wake)
 
 ShowClock SdlShowSide::freshClock() {
     ShowClock clock(ShowClock::Options{}, this);
-    clock.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+    clock.onHandOver = [this](const Screen& screen, std::int64_t at) {
+        if (recorder_) recorder_->observe(screen, at);
+        publish(screen, at);
+    };
     return clock;
 }
 

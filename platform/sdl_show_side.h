@@ -21,6 +21,7 @@
 #include "platform/clocked_platform.h"
 #include "platform/platform.h"
 #include "platform/real_time_clock.h"
+#include "platform/recorder.h"
 #include "platform/sdl_frame.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_tones.h"
@@ -61,6 +62,9 @@ public:
     bool takeFrame(std::unique_ptr<FrameSnapshot>& front);
     // Once the show thread has ended, before SDL quits.
     void closeTones() { tones_.close(); }
+    // Before the show thread starts: every picture handed over goes to
+    // `recorder` too, on the show thread, with its show time.
+    void recordTo(Recorder* recorder) { recorder_ = recorder; }
 
     // Once the show thread has ended, admittedKeys() and
     // startSecondsSinceMidnight() (ClockedPlatform) say what replays the last show.
@@ -105,6 +109,7 @@ private:
     std::unique_ptr<FrameSnapshot> back_;
     std::unique_ptr<FrameSnapshot> lastSent_;
     bool sentAny_ = false;
+    Recorder* recorder_ = nullptr;
 };
 
 }  // namespace vt

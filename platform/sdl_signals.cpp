@@ -3,28 +3,19 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include "platform/end_signal_set.h"
+
 namespace vt {
 
-namespace {
-sigset_t endSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGHUP);  // the terminal it was started from closed
-    return set;
-}
-}  // namespace
-
 void blockEndSignals() {
-    const sigset_t signals = endSignals();
+    const sigset_t signals = endSignalSet();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 void EndSignalWatch::start(std::function<void()> onSignal) {
     stopping_.store(false);
     thread_ = std::thread([this, onSignal = std::move(onSignal)] {
-        const sigset_t signals = endSignals();
+        const sigset_t signals = endSignalSet();
         for (;;) {
             int sig = 0;
             if (sigwait(&signals, &sig) != 0) continue;

@@ -35,9 +35,10 @@ ensure_packages() {
     "${apt[@]}" install -y --no-install-recommends "${missing[@]}" || return 1
 }
 
-# What building and running the show needs (./run).
+# What building and running the show needs (./run); FFmpeg's libraries make
+# the video recordings.
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
-                   console-setup-linux)
+                   libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
 # What the web page needs (./run web installs them itself; ./test too):
 # Debian's Emscripten, with a compiler and zlib for the glyph table's tool.
 VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev console-setup-linux python3)
@@ -45,7 +46,8 @@ VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev console-setup-linux
 # Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
 # window manager for the window tests, the checkers of the installed desktop
 # entry and manual pages, a FAT file system (which has no hard links) for the
-# Print Screen test, and Chromium for the web page's test.
+# Print Screen test, libswscale to see the recorded videos as players show
+# them, and Chromium for the web page's test and to play the videos.
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                   xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
-                  fuse3 fusefat dosfstools chromium)
+                  fuse3 fusefat dosfstools libswscale-dev chromium)

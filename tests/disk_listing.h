@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,9 +13,28 @@
 
 namespace vt::testing {
 
+// Whether the bytes are MP4 boxes end to end, one of them the index ("moov").
+inline bool wholeMp4(std::string_view bytes) {
+    bool index = false;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (size == 1 && at + 16 <= bytes.size()) {
+            size = 0;
+            for (std::size_t i = 8; i < 16; ++i) size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        }
+        if (size < 8 || size > bytes.size() - at) return false;
+        index = index || bytes.substr(at + 4, 4) == "moov";
+        at += size;
+    }
+    return index && at == bytes.size();
+}
+
 // One line per entry, sorted: "name: folder", "name: named pipe",
 // "name: socket", "name: device", "name -> target", "name: PNG",
-// "name: GIF" (each with its end; "broken PNG" without), or
+// "name: GIF" (each with its end; "broken PNG" without), "name: MP4" (its
+// boxes filling the file, the index among them), "name: WebM", or
 // "name: 'contents'" for anything else.
 inline std::vector<std::string> listing(const std::filesystem::path& dir) {
     namespace fs = std::filesystem;
@@ -43,6 +63,10 @@ inline std::vector<std::string> listing(const std::filesystem::path& dir) {
                 lines.push_back(name + (ends(std::string_view("IEND\xae\x42\x60\x82", 8)) ? ": PNG" : ": broken PNG"));
             } else if (bytes.rfind("GIF89a", 0) == 0) {
                 lines.push_back(name + (ends(";") ? ": GIF" : ": broken GIF"));
+            } else if (bytes.size() >= 8 && bytes.compare(4, 4, "ftyp") == 0) {
+                lines.push_back(name + (wholeMp4(bytes) ? ": MP4" : ": broken MP4"));
+            } else if (bytes.rfind("\x1a\x45\xdf\xa3", 0) == 0) {
+                lines.push_back(name + ": WebM");
             } else {
                 lines.push_back(name + ": '" + bytes + "'");
             }

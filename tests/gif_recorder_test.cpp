@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gif_recorder.h"
+#include "tests/full_disk.h"
 #include "tests/gif_file.h"
 #include "tests/temp_folder.h"
 
@@ -91,11 +92,7 @@ TEST(GifRecorder, AnUnwritablePathFailsAtOnceAndAbandonedRecordingsLeaveNothing)
 TEST(GifRecorder, AFullDiskIsReportedWithTheFileAndTheReason) {
     const testing::TempFolder folder("vt-gif-test");
     const fs::path path = folder.path / "full.gif";
-    FileSystemCalls full = systemFileCalls();
-    full.write = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
+    const FileSystemCalls full = testing::fullDiskCalls();
     // The header goes out through a buffer of the GIF library's, so the
     // first write may come at any step: run the whole recording.
     std::string message;

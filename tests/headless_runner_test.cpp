@@ -24,112 +24,29 @@
 #include "device/screen.h"
 #include "show/credits.h"
 #include "tests/disk_listing.h"
+#include "tests/png_rgb.h"
 #include "tests/private_mounts.h"
+#include "tests/runner_fixture.h"
 #include "tests/special_files.h"
 #include "tests/png_text.h"
-#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Result = testing::ProgramResult;
-constexpr auto readFile = testing::readWholeFile;
-
-fs::path toolPath() {
-    // The test binary is in build/<dir>/tests, the program in build/<dir>.
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "vantorelisas-headless";
-}
-
-class RunnerTest : public ::testing::Test {
-protected:
-
-    struct Child {
-        pid_t pid = -1;
-        std::string outFile, errFile;
-    };
-
-    // Starts the program in the test's folder; stderr goes to `errFd` when
-    // given, else to a file that finish() reads.
-    Child start(const std::vector<std::string>& args, int errFd = -1, const std::string& tag = "") const {
-        const fs::path tool = toolPath();
-        Child child;
-        if (!fs::exists(tool)) {
-            ADD_FAILURE() << tool << " is not built";
-            return child;
-        }
-        child.outFile = (dir / (".stdout" + tag)).string();
-        child.errFile = (dir / (".stderr" + tag)).string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, child.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (errFd >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 2, child.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        }
-        std::vector<std::string> argv{tool.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        // Relative outputs land in the test's directory.
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        const int rc = posix_spawn(&child.pid, tool.c_str(), &actions, nullptr, cargv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << tool;
-            child.pid = -1;
-        }
-        return child;
-    }
-
-    Result finish(const Child& child) const {
-        Result r;
-        if (child.pid < 0) return r;
-        int status = 0;
-        ::waitpid(child.pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readFile(child.outFile);
-        r.err = readFile(child.errFile);
-        fs::remove(child.outFile);
-        fs::remove(child.errFile);
-        return r;
-    }
-
-    Result run(const std::vector<std::string>& args) const { return finish(start(args)); }
-
-    std::vector<std::string> filesIn(const fs::path& d) const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    testing::TempFolder folder{"vt-runner-test"};
-    const fs::path& dir = folder.path;
-};
-
-// The lines of the program's own messages (not the trace).
-std::vector<std::string> messages(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("vantorelisas-headless: ", 0) == 0) lines.push_back(line.substr(23));
-    }
-    return lines;
-}
-
-int countLines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+using testing::countLines;
+using testing::decodeRgb;
+using testing::messages;
+using testing::readFile;
+using testing::Result;
+using testing::RunnerTest;
 
 TEST_F(RunnerTest, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option :
-         {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--shot", "--until", "--dump-pictures",
-          "--record"})
+    for (const char* option : {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--shot", "--until",
+                               "--dump-pictures", "--record", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -155,6 +72,8 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--until", "-3"}, "-3"},
         {{"--until", "soon"}, "soon"},
         {{"--fps", "0"}, "0"},
+        {{"--record-scale", "4"}, "--record-scale value '4'"},
+        {{"--record-scale", "2.0"}, "--record-scale value '2.0'"},
         {{"--until", "86400.5"}, "more than 24 hours (86400 s) of show time"},
         {{"--until", "1e9"}, "--until value 1000000000"},
         {{"--keys", "3:a 90000:b"}, "--keys entry at 90000 s"},
@@ -307,19 +226,6 @@ TEST_F(RunnerTest, ABadKeysFileNamesItsLine) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(countLines(missing.err), 1) << missing.err;
     EXPECT_NE(missing.err.find("cannot read --keys-file 'no-such.keys'"), std::string::npos) << missing.err;
-}
-
-// Reads a PNG as 8-bit RGB through libpng.
-std::vector<unsigned char> decodeRgb(const std::string& bytes, int& w, int& h) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return rgb;
 }
 
 TEST_F(RunnerTest, DumpsEveryPreparedBlockAsStoredWithItsPicture) {
@@ -538,7 +444,18 @@ TEST_F(RunnerPathTest, EachKindOfOutputPathIsWrittenOrRefused) {
         {"a folder to record into", [](const fs::path& d) { fs::create_directory(d / "adir"); }, {"--record", "adir"}, 2,
          "cannot write 'adir': it is a folder", {"adir: folder"}},
         {"a link to a file", linked, {"--shot", "0:link.png"}, 0, "", {"link.png -> real.png", "real.png: PNG"}},
-        {"a link to a recording", linked, {"--record", "link.png"}, 0, "", {"link.png -> real.png", "real.png: GIF"}},
+        {"a link to a recording",
+         [](const fs::path& d) {
+             makeFile(d / "real.gif", "old");
+             fs::create_symlink("real.gif", d / "link.gif");
+         },
+         {"--record", "link.gif"}, 0, "", {"link.gif -> real.gif", "real.gif: GIF"}},
+        {"a video recording", none, {"--record", "show.MP4"}, 0, "", {"show.MP4: MP4"}},
+        {"no kind of recording", [](const fs::path& d) { makeFile(d / "show.avi", "old"); }, {"--record", "show.avi"},
+         2, "cannot record to 'show.avi': the name must end in .gif, .mp4 or .webm to say the kind of recording",
+         {"show.avi: 'old'"}},
+        {"a recording without an ending", none, {"--record", "show"}, 2,
+         "cannot record to 'show': the name must end in .gif, .mp4 or .webm to say the kind of recording", {}},
         {"a link to a named pipe",
          [](const fs::path& d) {
              ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);

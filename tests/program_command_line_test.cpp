@@ -82,19 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 #ifdef VT_SHOW_PROGRAM
-// A key file replays one show: the window refuses to save one of many, before
-// it looks for a display.
-TEST(WindowProgram, RefusesSaveKeysWithLoop) {
+// A key file replays one show and a recording keeps one: the window refuses
+// either with --loop, before it looks for a display, and leaves no file.
+TEST(WindowProgram, RefusesOneShowOutputsWithLoop) {
     testing::TempFolder folder{"vt-command-line"};
-    for (const auto& args : {std::vector<std::string>{"--loop", "--save-keys", "k.keys"},
-                             std::vector<std::string>{"--save-keys=k.keys", "--auto", "--loop"}}) {
-        const auto r = testing::runProgram(VT_SHOW_PROGRAM, args, folder.path);
+    const std::string keysLine = "vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n";
+    const std::string recordLine = "vantorelisas: --record cannot go with --loop: a recording keeps one show\n";
+    const struct {
+        std::vector<std::string> args;
+        const std::string& err;
+    } cases[] = {{{"--loop", "--save-keys", "k.keys"}, keysLine},
+                 {{"--save-keys=k.keys", "--auto", "--loop"}, keysLine},
+                 {{"--loop", "--record", "k.webm"}, recordLine},
+                 {{"--auto", "--record=k.gif", "--loop"}, recordLine}};
+    for (const auto& c : cases) {
+        const auto r = testing::runProgram(VT_SHOW_PROGRAM, c.args, folder.path);
         EXPECT_EQ(r.status, 2) << r.err;
-        EXPECT_EQ(r.err, "vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n");
-        EXPECT_FALSE(std::filesystem::exists(folder.path / "k.keys"));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path));
     }
     const auto help = testing::runProgram(VT_SHOW_PROGRAM, {"--help"}, folder.path);
-    for (const char* option : {"--auto", "--loop", "--fullscreen", "--save-keys"})
+    for (const char* option : {"--auto", "--loop", "--fullscreen", "--save-keys", "--record", "--fps", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 #endif

@@ -20,6 +20,7 @@ namespace vt::testing {
 
 struct ProgramResult {
     int status = -1;  // the exit status; -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, if one did
     std::string out, err;
 };
 
@@ -61,6 +62,7 @@ inline ProgramResult runProgram(const std::filesystem::path& program, const std:
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (!stdoutPath) r.out = readWholeFile(outFile);
     r.err = readWholeFile(errFile);
     std::filesystem::remove(outFile);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "tools/headless/end_signals.h"
 #include "tools/headless/options.h"
 #include "tools/headless/runner.h"
 #include "tools/headless/show_length.h"
@@ -20,5 +21,10 @@ int main(int argc, char** argv) {
         std::cerr << kProgram.name << ": " << e.what() << "\n";
         return 2;
     }
-    return runHeadless(options, std::cerr);
+    EndSignals signals;
+    const int status = runHeadless(options, std::cerr, &signals);
+    // Stopped by a signal, or one came while the outputs were being finished:
+    // the shell learns of it as usual.
+    if (signals.received() || signals.take()) signals.endAsReceived();
+    return status;
 }

@@ -31,7 +31,14 @@ const cli::Program kProgram{
     "link is followed (the file it leads to is written, the link kept), unless\n"
     "it is another user's in a folder like /tmp; a folder, device, named pipe\n"
     "or socket is refused before the show starts, as are two outputs naming\n"
-    "one file and a name too long for its folder.\n"
+    "one file and a name too long for its folder. A recording whose name asks\n"
+    "for no kind of recording, or one the installed FFmpeg libraries cannot\n"
+    "make, is refused too.\n"
+    "\n"
+    "SIGINT, SIGTERM or SIGHUP stops the show where it is: the recording is\n"
+    "finished up to that moment and put in place, as at --until, and the\n"
+    "program then ends by the signal. SIGKILL leaves only the hidden\n"
+    "temporary file.\n"
     "Exit status: 0 done, 1 fatal error or unwritable output (a missing or\n"
     "read-only folder, a full disk), 2 bad argument or refused output path.\n"};
 
@@ -85,7 +92,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
     static const std::string autoHelp =
         "play the automatic show, as vantorelisas --auto does: the keys " + automaticShowSummary() +
         ", besides those of --keys and --keys-file";
-    return {
+    std::vector<cli::Option> table = {
         {"seed", 0, "VALUE", "seed the random generator with VALUE (a number) instead of the clock's reading",
          [&o](std::string_view v) { o.seed = parsedValue("seed", v, parseDecimal, "a number"); }},
         {"start-time", 0, "HH:MM:SS", "local time of day at the start (default 12:00:00)",
@@ -132,14 +139,12 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
              if (v.empty()) throw UsageError("bad --dump-pictures value: expected a directory");
              o.dumpDir = std::filesystem::path(std::string(v));
          }},
-        {"record", 0, "FILE.gif", "record the run as an animated GIF",
-         [&o](std::string_view v) {
-             if (v.empty()) throw UsageError("bad --record value: expected a file name");
-             o.recordFile = std::filesystem::path(std::string(v));
-         }},
-        {"fps", 0, "N", "frames per virtual second of the recording, 1..100 (default 25)",
-         [&o](std::string_view v) { o.framesPerSecond = static_cast<int>(cli::wholeNumber("fps", v, 1, 100)); }},
     };
+    for (auto& option : cli::recordingOptions(
+             o.record, "record the run; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, "
+                       ".webm a VP9 video"))
+        table.push_back(std::move(option));
+    return table;
 }
 
 }  // namespace vt::headless

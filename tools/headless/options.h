@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/recording_options.h"
 #include "platform/headless.h"
 
 namespace vt::headless {
@@ -29,8 +30,7 @@ struct RunnerOptions {
     std::vector<ShotRequest> shots;  // in the order given
     std::optional<std::int64_t> untilNanos;
     std::optional<std::filesystem::path> dumpDir;
-    std::optional<std::filesystem::path> recordFile;  // animated GIF of the run
-    int framesPerSecond = 25;
+    cli::RecordingRequest record;
 };
 
 extern const cli::Program kProgram;

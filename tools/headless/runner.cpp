@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,15 @@ constexpr const char* kName = "vantorelisas-headless";
 
 // Thrown from the poll observer when the show polls on with no key to come.
 struct IdleStop {};
+// Thrown from the observers when an end signal has come.
+struct SignalStop {
+    int signal;
+};
+
+// How often the observers ask for end signals: a system call each time
+// would cost more than the headless show does.
+constexpr std::int64_t kSignalCheckNanos = 1'000'000;
+constexpr int kSignalCheckCalls = 256;
 
 // The picture the display shows, from the show time it was handed over.
 struct ShownPicture {
@@ -107,21 +117,22 @@ Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest
         out.shots.push_back(checkOutputPath(shot.file));
         labels.push_back("--shot " + printable(shot.timeText + ":" + shot.file.string()));
     }
-    if (options.recordFile) out.record = checkOutputPath(*options.recordFile);
+    if (options.record.file) out.record = checkOutputPath(*options.record.file);
 
     std::vector<NamedOutput> named;
     for (std::size_t i = 0; i < out.shots.size(); ++i) named.push_back({labels[i], &out.shots[i]});
     for (const auto& [name, target] : out.dumpFiles) {
         named.push_back({"--dump-pictures " + printable(options.dumpDir->string()) + " (its " + name + ")", &target});
     }
-    if (out.record) named.push_back({"--record " + printable(options.recordFile->string()), &*out.record});
+    if (out.record) named.push_back({"--record " + printable(options.record.file->string()), &*out.record});
     checkDistinct(named);
+    if (options.record.file) checkRecordingFormat(*options.record.file);
     return out;
 }
 
 }  // namespace
 
-int runHeadless(const RunnerOptions& options, std::ostream& trace) {
+int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals) {
     HeadlessPlatform::Options po;
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
@@ -146,7 +157,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
     std::unique_ptr<Recorder> recorder;
     try {
         outputs = checkOutputs(options, shots, *state);
-        if (outputs.record) recorder = openRecorder(*outputs.record, options.framesPerSecond);
+        if (outputs.record) recorder = openRecorder(*outputs.record, options.record.settings);
     } catch (const OutputRefused& e) {
         trace << kName << ": " << e.what() << "\n";
         return 2;
@@ -167,7 +178,16 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
             ++nextShot;
         }
     };
+    std::int64_t nextSignalCheck = 0;
+    int callsSinceSignalCheck = 0;
+    const auto checkSignals = [&](std::int64_t now) {
+        if (!signals || (now < nextSignalCheck && ++callsSinceSignalCheck < kSignalCheckCalls)) return;
+        nextSignalCheck = now + kSignalCheckNanos;
+        callsSinceSignalCheck = 0;
+        if (const int sig = signals->take()) throw SignalStop{sig};
+    };
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
+        checkSignals(now);
         if (recorder) recorder->observe(screen, now);
         if (nextShot == shots.size()) return;
         // Before the first picture there is nothing to see: a shot then is the first.
@@ -179,6 +199,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         takeShots(now);
     };
     platform.pollObserver = [&](std::int64_t now) {
+        checkSignals(now);
         if (options.untilNanos) return;
         if (platform.pendingKeys() > 0) {
             idleSince.reset();
@@ -229,6 +250,9 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
         }
         d.closeScreen();
         status = e.status;
+    } catch (const SignalStop& stop) {
+        trace << at() << "stopped by SIG" << sigabbrev_np(stop.signal) << ", during " << currentPhase << "\n";
+        d.closeScreen();
     } catch (const IdleStop&) {
         trace << at() << "no scripted key is left and " << currentPhase << " goes on polling for one; run ended\n";
         d.closeScreen();
@@ -257,7 +281,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace) {
             return outputFailed(e.what());
         }
         trace << at() << "recorded " << recorder->framesWritten() << " frames to "
-              << printable(options.recordFile->string()) << "\n";
+              << printable(options.record.file->string()) << "\n";
     }
     if (options.dumpDir && !pictureDumped) {
         trace << kName << ": --dump-pictures " << printable(options.dumpDir->string())

@@ -2,6 +2,7 @@
 // One headless run of the show with the given options.
 #include <ostream>
 
+#include "tools/headless/end_signals.h"
 #include "tools/headless/options.h"
 
 namespace vt::headless {
@@ -11,7 +12,9 @@ namespace vt::headless {
 inline constexpr std::int64_t kIdleLimitNanos = 600 * kNanosPerSecond;
 
 // Runs the show; traces on `trace`. Returns the exit status: 0, or 1 for a
-// fatal error of the show or an output that could not be written.
-int runHeadless(const RunnerOptions& options, std::ostream& trace);
+// fatal error of the show or an output that could not be written. An end
+// signal taken from `signals` stops the show; the outputs are finished as
+// for --until.
+int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals = nullptr);
 
 }  // namespace vt::headless

@@ -1,0 +1,24 @@
+#include "cli/recording_options.h"
+
+#include <string>
+
+namespace vt::cli {
+
+std::vector<Option> recordingOptions(RecordingRequest& request, const char* recordHelp) {
+    return {
+        {"record", 0, "FILE", recordHelp,
+         [&request](std::string_view v) {
+             if (v.empty()) throw UsageError("bad --record value: expected a file name");
+             request.file = std::filesystem::path(std::string(v));
+         }},
+        {"fps", 0, "N", "frames per second of show time in the recording, 1..100 (default 25 for a GIF, 60 for a video)",
+         [&request](std::string_view v) {
+             request.settings.framesPerSecond = static_cast<int>(wholeNumber("fps", v, 1, 100));
+         }},
+        {"record-scale", 0, "S",
+         "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
+         [&request](std::string_view v) { request.settings.scale = static_cast<int>(wholeNumber("record-scale", v, 1, 3)); }},
+    };
+}
+
+}  // namespace vt::cli

@@ -1,0 +1,22 @@
+#pragma once
+// The options that ask for a recording, the same in every program that
+// makes one: --record FILE, --fps N and --record-scale S.
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "platform/recorder.h"
+
+namespace vt::cli {
+
+struct RecordingRequest {
+    std::optional<std::filesystem::path> file;  // GIF or video, by its name's ending
+    RecordingSettings settings;
+};
+
+// The three options, writing into `request`; `recordHelp` is --record's
+// line in --help, which says what is recorded.
+std::vector<Option> recordingOptions(RecordingRequest& request, const char* recordHelp);
+
+}  // namespace vt::cli

@@ -1,0 +1,28 @@
+#pragma once
+// A PNG read back as 8-bit RGB through libpng.
+#include <png.h>
+
+#include <string>
+#include <vector>
+
+namespace vt::testing {
+
+// Row-major, 3 bytes a pixel; empty when the bytes are no PNG.
+inline std::vector<unsigned char> decodeRgb(const std::string& bytes, int& w, int& h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    return rgb;
+}
+
+inline std::vector<unsigned char> decodeRgb(const std::string& bytes) {
+    int w = 0, h = 0;
+    return decodeRgb(bytes, w, h);
+}
+
+}  // namespace vt::testing

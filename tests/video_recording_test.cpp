@@ -1,0 +1,306 @@
+// Video recordings decoded again: the frames at their times, and every pixel
+// within a few levels of the colour the show gave it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/device.h"
+#include "device/fatal.h"
+#include "platform/headless.h"
+#include "platform/recorder.h"
+#include "platform/video_encoder.h"
+#include "show/show.h"
+#include "tests/decoded_video.h"
+#include "tests/disk_listing.h"
+#include "tests/full_disk.h"
+#include "tests/temp_folder.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DecodedFrame;
+using testing::DecodedVideo;
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr int kMostError = 3;  // per channel, in 8-bit levels
+
+struct Format {
+    const char* extension;
+    const char* codec;  // the decoder FFmpeg picks for the file
+};
+const Format kFormats[] = {{".mp4", "h264"}, {".webm", "vp9"}};
+
+std::string formatName(const ::testing::TestParamInfo<Format>& info) { return info.param.extension + 1; }
+
+// A picture: the pixels and palette a frame must show.
+struct Picture {
+    std::array<std::uint8_t, kPixelCount> pixels{};
+    Palette palette = defaultPalette();
+};
+
+Picture pictureOf(const Screen& s) { return {s.pixels, s.palette}; }
+
+// The largest difference of any channel of any pixel between the frame and
+// the picture drawn at `scale`, and where it is.
+struct Difference {
+    int most = 0;
+    int x = 0, y = 0;
+};
+Difference difference(const DecodedFrame& f, const Picture& p, int scale) {
+    // Plain arithmetic on raw pointers: this runs over every pixel of every
+    // frame, unoptimised in the sanitizer build.
+    std::uint8_t rgb[16][3];
+    for (std::size_t i = 0; i < 16; ++i) {
+        rgb[i][0] = to8Bit(p.palette[i].r);
+        rgb[i][1] = to8Bit(p.palette[i].g);
+        rgb[i][2] = to8Bit(p.palette[i].b);
+    }
+    Difference d;
+    const std::uint8_t* got = f.rgb.data();
+    for (int y = 0; y < f.height; ++y) {
+        const std::uint8_t* row = p.pixels.data() + (y / scale) * kScreenWidth;
+        for (int x = 0; x < f.width; ++x, got += 3) {
+            const std::uint8_t* want = rgb[row[x / scale] & 15];
+            for (int c = 0; c < 3; ++c) {
+                const int e = got[c] > want[c] ? got[c] - want[c] : want[c] - got[c];
+                if (e > d.most) d = {e, x, y};
+            }
+        }
+    }
+    return d;
+}
+
+// Every one of the 16 colours beside every other at single-pixel detail, in
+// rows that shift so that no two neighbours, across or down, are alike.
+void paintAllColours(Screen& s, int shift) {
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            s.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 3 + shift) & 15);
+    ++s.changes;
+}
+
+class VideoRecorderTest : public ::testing::TestWithParam<Format> {
+protected:
+    fs::path file(const std::string& stem) const { return folder.path / (stem + GetParam().extension); }
+    testing::TempFolder folder{"vt-video-test"};
+};
+
+// Pictures handed over at chosen times: frame k shows the last one handed
+// over at or before k / fps, the last lasts to the end, and colours are exact.
+TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
+    const fs::path path = file("pictures");
+    Screen s;
+    std::vector<Picture> shown;  // by the time they are handed over
+    struct Handover {
+        std::int64_t nanos;
+        int picture;
+    };
+    std::vector<Handover> handovers;
+    const auto handOver = [&](Recorder& rec, std::int64_t nanos) {
+        rec.observe(s, nanos);
+        shown.push_back(pictureOf(s));
+        handovers.push_back({nanos, static_cast<int>(shown.size()) - 1});
+    };
+    constexpr int kFps = 30;
+    constexpr std::int64_t kEnd = 1000 * kMs;
+    {
+        auto rec = openRecorder(checkOutputPath(path), {kFps, 2});
+        handOver(*rec, 0);  // black
+        paintAllColours(s, 0);
+        handOver(*rec, 10 * kMs);  // frame 1, at 33.3 ms
+        paintAllColours(s, 5);
+        handOver(*rec, 100 * kMs);  // exactly at frame 3
+        paintAllColours(s, 9);
+        handOver(*rec, 100 * kMs);  // the same moment, handed over later: frame 3 shows this one
+        s.palette[1] = {63, 0, 21};
+        s.palette[14] = {0, 0, 0};
+        ++s.changes;
+        handOver(*rec, 400 * kMs);  // new colours; held to the end
+        rec->finish(kEnd);
+        EXPECT_EQ(rec->framesWritten(), kFps);
+    }
+    EXPECT_EQ(testing::listing(folder.path), std::vector<std::string>{path.filename().string() + ": " +
+                                                                      (GetParam().extension[1] == 'm' ? "MP4" : "WebM")});
+    DecodedVideo video(path.string());
+    ASSERT_TRUE(video.ok()) << video.error;
+    EXPECT_EQ(video.codecName, GetParam().codec);
+    EXPECT_EQ(video.width, 1280);
+    EXPECT_EQ(video.height, 960);
+    EXPECT_DOUBLE_EQ(video.frameRate, kFps);
+    DecodedFrame f;
+    int k = 0;
+    for (; video.next(f); ++k) {
+        EXPECT_NEAR(f.seconds, static_cast<double>(k) / kFps, 0.0005) << "frame " << k;
+        // The last picture handed over at or before the frame's time.
+        const std::int64_t at = k * 1'000'000'000LL / kFps;
+        int want = 0;
+        for (const Handover& h : handovers)
+            if (h.nanos <= at) want = h.picture;
+        const Difference d = difference(f, shown[static_cast<std::size_t>(want)], 2);
+        EXPECT_LE(d.most, kMostError) << "frame " << k << " (picture " << want << ") at " << d.x << ", " << d.y;
+    }
+    EXPECT_EQ(k, kFps);
+    // 4:2:0 in 8 bits; FFmpeg's H.264 decoder names the full range its own way.
+    EXPECT_TRUE(video.pixelFormat == "yuv420p" || video.pixelFormat == "yuvj420p") << video.pixelFormat;
+    EXPECT_EQ(video.range, "pc");
+    EXPECT_EQ(video.colourSpace, "bt709");
+}
+
+// A show run on the headless platform, every picture handed to `observe`.
+// Returns the show time at which the run ended.
+std::int64_t runShow(double seed, const std::string& keys, std::int64_t untilNanos,
+                     const std::function<void(const Screen&, std::int64_t)>& observe) {
+    HeadlessPlatform::Options options;
+    options.untilNanos = untilNanos;
+    HeadlessPlatform platform(options);
+    std::vector<ScriptedKey> script;
+    for (std::size_t at = 0; at < keys.size();) {
+        const std::size_t end = std::min(keys.find(' ', at), keys.size());
+        const std::string token = keys.substr(at, end - at);
+        const std::size_t colon = token.find(':');
+        script.push_back({static_cast<std::int64_t>(std::stod(token.substr(0, colon)) * 1e9), token.substr(colon + 1)});
+        at = end + 1;
+    }
+    platform.addKeys(script);
+    platform.frameObserver = observe;
+    auto device = std::make_unique<Device>(platform);
+    auto state = std::make_unique<ShowState>();
+    ShowHooks hooks;
+    hooks.seed = seed;
+    try {
+        vt::runShow(*device, *state, hooks);
+    } catch (const ProgramEnd&) {
+    }
+    return platform.nowNanos();
+}
+
+// A short scripted show: the title's busy waits, the credits page held for
+// half a second, the tunnel's frames, the zoom, the pause and the flight.
+TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
+    const char* keys = "0.5:? 1:x 1.5:a";
+    const std::int64_t until = 2500 * kMs;
+    constexpr int kFps = 60;
+    const fs::path path = file("show");
+    // The first run records, and notes when each picture came.
+    std::vector<std::int64_t> times;
+    std::unique_ptr<Recorder> rec = openRecorder(checkOutputPath(path), {kFps, 2});
+    const std::int64_t end = runShow(1, keys, until, [&](const Screen& s, std::int64_t t) {
+        rec->observe(s, t);
+        times.push_back(t);
+    });
+    rec->finish(end);
+    const int frames = static_cast<int>((end * kFps + 999'999'999) / 1'000'000'000);
+    EXPECT_EQ(rec->framesWritten(), frames);
+    rec.reset();
+
+    // Frame k shows picture number last[k]: the last handed over at or before k / fps.
+    std::vector<std::size_t> last;
+    for (int k = 0; k < frames; ++k) {
+        const auto after = std::upper_bound(times.begin(), times.end(), k * 1'000'000'000LL / kFps);
+        ASSERT_NE(after, times.begin());
+        last.push_back(static_cast<std::size_t>(after - times.begin()) - 1);
+    }
+    // The same show again, each picture compared with the frames that show it.
+    DecodedVideo video(path.string());
+    ASSERT_TRUE(video.ok()) << video.error;
+    DecodedFrame f, before;
+    std::size_t picture = 0;
+    int k = 0, worst = 0;
+    runShow(1, keys, until, [&](const Screen& s, std::int64_t) {
+        for (bool first = true; k < frames && last[static_cast<std::size_t>(k)] == picture; ++k, first = false) {
+            ASSERT_TRUE(video.next(f)) << "frame " << k << " of " << frames << " is missing";
+            EXPECT_NEAR(f.seconds, static_cast<double>(k) / kFps, 0.0005) << "frame " << k;
+            // A held picture decoded the same as its first frame is as near as that one.
+            if (!first && f.rgb == before.rgb) continue;
+            const Difference d = difference(f, pictureOf(s), 2);
+            worst = std::max(worst, d.most);
+            EXPECT_LE(d.most, kMostError) << "frame " << k << " at " << d.x << ", " << d.y;
+            std::swap(before, f);
+        }
+        ++picture;
+    });
+    EXPECT_EQ(k, frames);
+    EXPECT_FALSE(video.next(f)) << "more frames than the show had";
+    RecordProperty("worst", worst);
+}
+
+// A disk that fills up, at the first bytes or at the last: one line naming
+// the file and the reason, and nothing left.
+TEST_P(VideoRecorderTest, AFullDiskIsReportedWithTheFileAndTheReason) {
+    const fs::path path = file("full");
+    const FileSystemCalls full = testing::fullDiskCalls();
+    std::string message;
+    try {
+        auto rec = openRecorder(checkOutputPath(path), {60, 1}, full);
+        Screen s;
+        for (int frame = 0; frame < 10; ++frame) {
+            paintAllColours(s, frame);
+            rec->observe(s, frame * 20 * kMs);
+        }
+        rec->finish(300 * kMs);
+    } catch (const OutputError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "cannot write '" + path.string() + "': No space left on device");
+    EXPECT_TRUE(testing::listing(folder.path).empty());
+}
+
+TEST_P(VideoRecorderTest, AnAbandonedRecordingLeavesNothing) {
+    const fs::path missing = folder.path / "no-such-folder" / ("x" + std::string(GetParam().extension));
+    EXPECT_THROW(openRecorder(OutputTarget{missing, missing, missing}, {}), OutputError);
+    {
+        auto rec = openRecorder(checkOutputPath(file("abandoned")), {});
+        Screen s;
+        paintAllColours(s, 0);
+        rec->observe(s, 0);
+        rec->observe(s, 500 * kMs);
+        EXPECT_EQ(testing::listing(folder.path).size(), 1u) << "the recording is written to a temporary file as it goes";
+    }
+    EXPECT_TRUE(testing::listing(folder.path).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoRecorderTest, ::testing::ValuesIn(kFormats), formatName);
+
+// The kind of recording is the name's ending, in any case; anything else is
+// refused before a file is made.
+TEST(RecordingFormat, TheNameSaysTheKind) {
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {"show.gif", true},  {"show.GIF", true},   {"show.mp4", true},       {"dir.d/show.Mp4", true},
+        {"show.webm", true}, {"show.avi", false},  {"show", false},          {"show.mp4.part", false},
+        {".webm", false},    {"show.png", false},  {"show.webm.", false},    {"show.mkv", false},
+    };
+    for (const Case& c : cases) {
+        if (c.taken) {
+            EXPECT_NO_THROW(checkRecordingFormat(c.name)) << c.name;
+            continue;
+        }
+        try {
+            checkRecordingFormat(c.name);
+            ADD_FAILURE() << c.name << " is taken";
+        } catch (const OutputRefused& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot record to '" + std::string(c.name) +
+                                                 "': the name must end in .gif, .mp4 or .webm to say the kind of recording");
+        }
+    }
+}
+
+TEST(RecordingFormat, OnlyWhatTheLibrariesHaveCanBeEncoded) {
+    EXPECT_TRUE(canEncode({"H.264 in MP4", "mp4", "libx264"}));
+    EXPECT_TRUE(canEncode({"VP9 in WebM", "webm", "libvpx-vp9"}));
+    EXPECT_FALSE(canEncode({"nothing in MP4", "mp4", "no-such-encoder"}));
+    EXPECT_FALSE(canEncode({"H.264 in nothing", "no-such-container", "libx264"}));
+}
+
+}  // namespace
+}  // namespace vt

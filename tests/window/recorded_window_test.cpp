@@ -1,0 +1,144 @@
+// The show recorded in the window as it plays: the same file, byte for byte,
+// as the headless replay of its saved keys makes; ended from outside, a
+// whole file that plays.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/decoded_video.h"
+#include "tests/disk_listing.h"
+#include "tests/run_program.h"
+#include "tests/window/x_session.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using xtest::Child;
+using xtest::Seconds;
+using xtest::XServer;
+
+// A recording that cannot be made is refused before the show starts, in one
+// line, leaving nothing; no display is needed to find that out.
+TEST(RecordedWindowArguments, ARecordingThatCannotBeMadeIsRefusedFirst) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--record", "show.avi"}, 2,
+         "cannot record to 'show.avi': the name must end in .gif, .mp4 or .webm to say the kind of recording"},
+        {{"--record", "show.webm", "--save-keys", "./show.webm"}, 2, "would both write"},
+        {{"--record", "no/such/show.mp4"}, 1, "cannot write 'no/such/show.mp4': the folder 'no/such' does not exist"},
+        {{"--record-scale", "4", "--record", "show.mp4"}, 2, "bad --record-scale value '4'"},
+        {{"--fps", "0", "--record", "show.mp4"}, 2, "bad --fps value '0'"},
+    };
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vt-record-arguments-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    for (const Case& c : cases) {
+        const auto r = testing::runProgram(VT_SHOW_PROGRAM, c.args, dir);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("vantorelisas: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(testing::listing(dir).empty()) << c.args[1];
+    }
+    fs::remove_all(dir);
+}
+
+class RecordedWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!xtest::findProgram("Xvfb") || !xtest::findProgram("xdotool"))
+            GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, xdotool)";
+        dir = fs::path(::testing::TempDir()) / ("vt-recorded-" + std::to_string(getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        server = std::make_unique<XServer>(1280, 1024);
+        ASSERT_TRUE(server->ok()) << server->problem();
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+    // Starts the show and gives its window the keyboard.
+    std::unique_ptr<Child> startShow(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {VT_SHOW_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto show = std::make_unique<Child>(argv, server->env());
+        const auto window = server->waitForWindow("Vantorelisas", Seconds(20));
+        if (!window) {
+            ADD_FAILURE() << "no window";
+            return show;
+        }
+        EXPECT_EQ(xtest::xdotool(*server, {"windowfocus", "--sync", std::to_string(*window)}), "");
+        return show;
+    }
+    void press(const char* key, double thenWait) {
+        EXPECT_EQ(xtest::xdotool(*server, {"key", key}), "") << key;
+        std::this_thread::sleep_for(Seconds(thenWait));
+    }
+
+    fs::path dir;
+    std::unique_ptr<XServer> server;
+};
+
+// Small pictures (scale 1) keep the encoder light beside the other tests;
+// what is compared is the same at every scale.
+TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
+    const fs::path video = dir / "window.mp4", keys = dir / "watched.keys";
+    auto show = startShow({"--record", video.string(), "--record-scale", "1", "--save-keys", keys.string()});
+    ASSERT_FALSE(HasFailure());
+    std::this_thread::sleep_for(Seconds(2.5));
+    press("a", 1.5);  // the tunnel
+    press("a", 2.0);  // the zoom, then the night flight
+    press("a", 2.5);  // the chase and the explosion, then the final scene
+    press("a", 1.5);  // the sparks
+    // Escape ends the scene it comes in; on a slow machine that may still be
+    // an earlier one, so it comes again until the show has ended.
+    std::optional<int> status;
+    for (int i = 0; i < 15 && !status; ++i) {
+        press("Escape", 0);
+        status = show->wait(Seconds(4));
+    }
+    EXPECT_EQ(status, 0) << show->errors();
+    EXPECT_EQ(show->errors(), "") << "nothing to say: the encoder kept up";
+
+    const auto replay = testing::runProgram(
+        VT_HEADLESS_PROGRAM, {"--keys-file", keys.string(), "--record", "replay.mp4", "--record-scale", "1"}, dir);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_NE(replay.err.find("the show ended"), std::string::npos) << replay.err;
+    const std::string watched = testing::readWholeFile(video), replayed = testing::readWholeFile(dir / "replay.mp4");
+    EXPECT_GT(watched.size(), 50'000u);
+    EXPECT_TRUE(watched == replayed) << "the window's recording (" << watched.size()
+                                     << " bytes) is not the replay's (" << replayed.size() << " bytes)";
+}
+
+// Ctrl+C in the terminal: the show ends, and the recording up to then is
+// finished under its name.
+TEST_F(RecordedWindow, AnInterruptedShowLeavesAWholeRecording) {
+    const fs::path video = dir / "cut.webm";
+    auto show = startShow({"--record", video.string(), "--record-scale", "1"});
+    ASSERT_FALSE(HasFailure());
+    std::this_thread::sleep_for(Seconds(3));
+    show->signal(SIGINT);
+    EXPECT_EQ(show->wait(Seconds(30)), 0) << show->errors();
+    EXPECT_EQ(testing::listing(dir), std::vector<std::string>{"cut.webm: WebM"}) << "no temporary file is left";
+    testing::DecodedVideo decoded(video.string());
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    testing::DecodedFrame f;
+    int k = 0;
+    for (; decoded.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << "frame " << k;
+    EXPECT_GT(k, 60) << "more than the first second of the title";
+}
+
+}  // namespace
+}  // namespace vt
