@@ -64,7 +64,7 @@ void expectPosition(int i, int r) {
 
 TEST(EllipseRounding, AnglePositionsOfFourDecimalAnglesSampled) {
     constexpr int kAngles = 62832;  // 0.0000 .. 6.2831
-    // Every angle on the radius and the largest one.
+    // Every angle on radius 7 (where angle 3.5068 lands 4e-7 past a tie) and on the largest radius.
     for (int r : {7, 300})
         for (int i = 0; i < kAngles; ++i) expectPosition(i, r);
     // A spread of the other pairs.
