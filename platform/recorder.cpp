@@ -5,7 +5,7 @@
 
 #include "platform/gif_recorder.h"
 #include "platform/quoted.h"
-#include "platform/video_recorder.h"
+#include "platform/video_maker.h"
 
 namespace vt {
 
@@ -41,7 +41,7 @@ const Kind& checkedKind(const std::filesystem::path& file) {
         throw OutputRefused("cannot record to " + quote(file.string()) +
                             ": the name must end in .gif, .mp4 or .webm to say the kind of recording");
     }
-    if (kind->video && !canEncode(*kind->video)) {
+    if (kind->video && !videoMaker().canEncode(*kind->video)) {
         throw OutputRefused("cannot record to " + quote(file.string()) + ": the installed FFmpeg libraries cannot make " +
                             kind->video->name + " (no " + kind->video->muxer + " container or " +
                             kind->video->encoder + " encoder)");
@@ -58,7 +58,7 @@ std::unique_ptr<Recorder> openRecorder(const OutputTarget& target, const Recordi
     const Kind& kind = checkedKind(target.given);
     const int fps = settings.framesPerSecond.value_or(kind.framesPerSecond);
     if (!kind.video) return std::make_unique<GifRecorder>(target, fps, calls);
-    return std::make_unique<VideoRecorder>(target, *kind.video, fps, settings.scale, calls);
+    return videoMaker().open(target, *kind.video, fps, settings.scale, calls);
 }
 
 }  // namespace vt

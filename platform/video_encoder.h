@@ -8,15 +8,10 @@
 #include <string>
 
 #include "platform/output_file.h"
+#include "platform/video_maker.h"
 #include "platform/video_picture.h"
 
 namespace vt {
-
-struct VideoFormat {
-    const char* name;     // for messages: "H.264 in MP4"
-    const char* muxer;    // FFmpeg's name of the container
-    const char* encoder;  // FFmpeg's name of the encoder
-};
 
 // Whether the installed libraries have the format's container and encoder.
 bool canEncode(const VideoFormat& format);

@@ -26,6 +26,17 @@ for p in "${programs[@]}"; do
     "$prefix/bin/$p" --version | grep -Eq "^$p [0-9]+\.[0-9]+" || fail "the installed $p does not print its version"
 done
 
+# The window's video recordings come from its module, loaded from where the
+# install put it: asked for a video without a display, it gets as far as the
+# display.
+if [ "$window" = ON ]; then
+    modules=$(find "$prefix" -name vantorelisas-video.so | wc -l)
+    [ "$modules" = 1 ] || fail "$modules video modules installed, not one"
+    out=$(cd "$prefix" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/vantorelisas" \
+        --record show.webm 2>&1) && fail "the installed window played without a display"
+    grep -q "no display found" <<<"$out" || fail "the installed window cannot record a video: $out"
+fi
+
 # The desktop entry as desktop environments read it, starting a program that is installed.
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop entry: $out"
 [ -z "$out" ] || fail "desktop entry: $out"

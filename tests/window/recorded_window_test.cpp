@@ -3,10 +3,12 @@
 // whole file that plays.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +52,49 @@ TEST(RecordedWindowArguments, ARecordingThatCannotBeMadeIsRefusedFirst) {
         EXPECT_EQ(r.err.rfind("vantorelisas: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(testing::listing(dir).empty()) << c.args[1];
+    }
+    fs::remove_all(dir);
+}
+
+// The window's videos come from its module, looked for beside the program
+// (as a build leaves it) and where the install puts it; nothing else stands
+// in for it, and a GIF needs none. Asked for before the display is, so no
+// display is needed to see which it found.
+TEST(RecordedWindowArguments, VideosComeFromTheModuleBesideTheProgram) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(name);
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vt-video-module-" + std::to_string(getpid()));
+    const fs::path bin = dir / "bin", work = dir / "work", module = bin / "vantorelisas-video.so";
+    fs::remove_all(dir);
+    fs::create_directories(bin);
+    fs::create_directories(work);
+    fs::copy_file(VT_SHOW_PROGRAM, bin / "vantorelisas");
+    const std::string noDisplay = "vantorelisas: no display found";
+    struct Case {
+        const char* what;
+        const char* moduleFrom;  // copied beside the program; nullptr: none there
+        const char* file;
+        std::string message;
+    };
+    const std::string junk = (dir / "junk.so").string();
+    std::ofstream(junk) << "not a module\n";
+    const fs::path built = fs::path(VT_SHOW_PROGRAM).parent_path() / "vantorelisas-video.so";
+    const std::vector<Case> cases = {
+        {"no module", nullptr, "show.webm",
+         "vantorelisas: cannot record a video: the program's video module is missing (neither '" +
+             (dir / "lib/vantorelisas/vantorelisas-video.so").string() + "' nor '" + module.string() + "')"},
+        {"a GIF without one", nullptr, "show.gif", noDisplay},
+        {"a file that is no module", junk.c_str(), "show.mp4",
+         "vantorelisas: cannot record a video: " + module.string() + ": "},
+        {"the built module", built.c_str(), "show.webm", noDisplay},
+    };
+    for (const Case& c : cases) {
+        fs::remove(module);
+        if (c.moduleFrom) fs::copy_file(c.moduleFrom, module);
+        const auto r = testing::runProgram(bin / "vantorelisas", {"--record", c.file}, work);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.what << ": " << r.err;
+        EXPECT_TRUE(testing::listing(work).empty()) << c.what;
     }
     fs::remove_all(dir);
 }
@@ -120,6 +165,27 @@ TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
     EXPECT_GT(watched.size(), 50'000u);
     EXPECT_TRUE(watched == replayed) << "the window's recording (" << watched.size()
                                      << " bytes) is not the replay's (" << replayed.size() << " bytes)";
+}
+
+// FFmpeg's libraries (and the many they bring) are mapped into the show only
+// once it records a video: a show that records nothing, or a GIF, stays lean.
+TEST_F(RecordedWindow, OnlyAVideoLoadsTheVideoLibraries) {
+    const struct {
+        std::vector<std::string> args;
+        bool loaded;
+    } cases[] = {{{}, false}, {{"--record", (dir / "show.gif").string()}, false},
+                 {{"--record", (dir / "show.webm").string(), "--record-scale", "1"}, true}};
+    for (const auto& c : cases) {
+        auto show = startShow(c.args);
+        ASSERT_FALSE(HasFailure());
+        std::this_thread::sleep_for(Seconds(1));
+        const std::string maps = testing::readWholeFile("/proc/" + std::to_string(show->pid()) + "/maps");
+        ASSERT_NE(maps.find("vantorelisas"), std::string::npos) << "the show's own map is read";
+        EXPECT_EQ(maps.find("libavcodec") != std::string::npos, c.loaded) << (c.args.empty() ? "no recording" : c.args[1]);
+        EXPECT_EQ(maps.find("vantorelisas-video.so") != std::string::npos, c.loaded);
+        show->signal(SIGTERM);
+        EXPECT_EQ(show->wait(Seconds(30)), 0) << show->errors();
+    }
 }
 
 // Ctrl+C in the terminal: the show ends, and the recording up to then is
