@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/quoted.h"
 
 namespace vt {
 
@@ -30,12 +29,14 @@ GifRecorder::GifRecorder(const OutputTarget& target, int framesPerSecond, const 
       frameNanos_(1'000'000'000 / std::max(1, framesPerSecond)), latest_(std::make_unique<Frame>()),
       shown_(std::make_unique<Frame>()),
       pending_(std::make_unique<Frame>()) {
-    // The library writes through the output file, which must not throw
-    // through C code: the first error waits in the sink for check().
+    // The library hands over its bytes a few at a time; they reach the
+    // output file in large writes. The file must not throw through C code:
+    // the first error waits in the sink for check().
     const OutputFunc writeOut = [](GifFileType* gif, const GifByteType* bytes, int size) -> int {
         auto* sink = static_cast<Sink*>(gif->UserData);
         try {
-            sink->file.write({bytes, static_cast<std::size_t>(size)});
+            sink->buffer.insert(sink->buffer.end(), bytes, bytes + size);
+            if (sink->buffer.size() >= Sink::kBufferBytes) sink->flush();
             return size;
         } catch (const std::exception& e) {
             if (sink->error.empty()) sink->error = e.what();
@@ -45,7 +46,7 @@ GifRecorder::GifRecorder(const OutputTarget& target, int framesPerSecond, const 
     int error = 0;
     GifFileType* gif = EGifOpen(sink_.get(), writeOut, &error);
     if (!gif) {
-        throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + GifErrorString(error));
+        throw OutputError(cannotWrite(sink_->file.target().given, GifErrorString(error)));
     }
     gif_ = gif;
     try {
@@ -80,8 +81,8 @@ void GifRecorder::check(int result, const char* what) const {
     if (result != GIF_ERROR) return;
     if (!sink_->error.empty()) throw OutputError(sink_->error);
     const GifFileType* gif = asGif(gif_);
-    throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + what + ": " +
-                      GifErrorString(gif ? gif->Error : E_GIF_ERR_WRITE_FAILED));
+    throw OutputError(cannotWrite(sink_->file.target().given,
+                                  std::string(what) + ": " + GifErrorString(gif ? gif->Error : E_GIF_ERR_WRITE_FAILED)));
 }
 
 void GifRecorder::observe(const Screen& screen, std::int64_t nanos) {
@@ -89,22 +90,22 @@ void GifRecorder::observe(const Screen& screen, std::int64_t nanos) {
     // Each sample shows the picture handed over last at or before it; from
     // one picture to the next, the first sample due was the old one's.
     if (haveLatest_ && nanos > nextSample_) {
-        sample(*latest_, nextSample_);
+        sampleLatest(nextSample_);
         nextSample_ = (nanos + frameNanos_ - 1) / frameNanos_ * frameNanos_;
     }
     if (!haveLatest_) nextSample_ = nanos;  // the recording starts with the first picture
     latest_->pixels = screen.pixels;
     latest_->palette = screen.palette;
-    latest_->nanos = nanos;
     haveLatest_ = true;
 }
 
-void GifRecorder::sample(const Frame& frame, std::int64_t nanos) {
+void GifRecorder::sampleLatest(std::int64_t nanos) {
     // An unchanged picture is not a new frame: the one waiting lasts longer.
-    if (havePending_ && pending_->pixels == frame.pixels && pending_->palette == frame.palette) return;
+    if (havePending_ && pending_->pixels == latest_->pixels && pending_->palette == latest_->palette) return;
     if (havePending_) writePending(nanos);
-    pending_->pixels = frame.pixels;
-    pending_->palette = frame.palette;
+    // The latest picture waits; what latest_ holds now is overwritten by the
+    // next picture before it is read.
+    std::swap(pending_, latest_);
     pending_->nanos = nanos;
     havePending_ = true;
 }
@@ -169,15 +170,16 @@ void GifRecorder::writePending(std::int64_t untilNanos) {
 void GifRecorder::finish(std::int64_t endNanos) {
     if (finished_) return;
     finished_ = true;
-    if (haveLatest_ && nextSample_ <= endNanos) sample(*latest_, nextSample_);
+    if (haveLatest_ && nextSample_ <= endNanos) sampleLatest(nextSample_);
     if (havePending_) writePending(std::max(endNanos, pending_->nanos + 10'000'000));
     int error = 0;
     GifFileType* gif = asGif(gif_);
     gif_ = nullptr;
     if (EGifCloseFile(gif, &error) == GIF_ERROR) {
         if (!sink_->error.empty()) throw OutputError(sink_->error);
-        throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + GifErrorString(error));
+        throw OutputError(cannotWrite(sink_->file.target().given, GifErrorString(error)));
     }
+    sink_->flush();
     sink_->file.commit();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/screen.h"
 #include "platform/output_file.h"
@@ -33,14 +34,24 @@ private:
         Palette palette{};
         std::int64_t nanos = 0;
     };
-    void sample(const Frame& frame, std::int64_t nanos);
+    // Samples the latest picture at `nanos`.
+    void sampleLatest(std::int64_t nanos);
     void writePending(std::int64_t untilNanos);
     void check(int result, const char* what) const;
 
     // Where the GIF library's bytes go, and the first error in writing them.
     struct Sink {
-        Sink(const OutputTarget& target, const FileSystemCalls& calls) : file(target, calls) {}
+        static constexpr std::size_t kBufferBytes = 64 * 1024;
+        Sink(const OutputTarget& target, const FileSystemCalls& calls) : file(target, calls) {
+            buffer.reserve(kBufferBytes);
+        }
+        // Writes out the bytes held. Throws OutputError.
+        void flush() {
+            file.write(buffer);
+            buffer.clear();
+        }
         OutputFile file;
+        std::vector<std::uint8_t> buffer;
         std::string error;
     };
     std::unique_ptr<Sink> sink_;

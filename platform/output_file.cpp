@@ -17,11 +17,11 @@ namespace vt {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string cannotWrite(const fs::path& path, const std::string& why) {
     return "cannot write " + quote(path.string()) + ": " + why;
 }
+
+namespace {
 
 [[noreturn]] void failWriting(const fs::path& path, int err) {
     throw OutputError(cannotWrite(path, std::strerror(err)));

@@ -32,6 +32,9 @@ public:
     using OutputError::OutputError;
 };
 
+// "cannot write 'PATH': WHY", the one line every failed output says.
+std::string cannotWrite(const std::filesystem::path& path, const std::string& why);
+
 // The calls that put an output on disk; tests pass their own to make one fail.
 struct FileSystemCalls {
     ssize_t (*write)(int fd, const void* data, std::size_t size);

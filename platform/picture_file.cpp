@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "platform/output_file.h"
-#include "platform/quoted.h"
 
 namespace vt {
 
@@ -81,8 +80,7 @@ fs::path savePictureFile(const fs::path& folder, const std::tm& local, std::span
         const std::string name = pictureFileName(local, attempt);
         if (file.commitIfFree(name)) return folder / name;
     }
-    throw OutputError("cannot write " + quote(first.string()) + ": " + std::to_string(kMostAttempts) +
-                      " pictures of this second are there already");
+    throw OutputError(cannotWrite(first, std::to_string(kMostAttempts) + " pictures of this second are there already"));
 }
 
 }  // namespace vt

@@ -13,7 +13,6 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-#include "platform/quoted.h"
 
 namespace vt {
 
@@ -90,8 +89,7 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
     const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
     const AVOutputFormat* container = av_guess_format(format.muxer, nullptr, nullptr);
     if (!encoder || !container) {
-        throw OutputError("cannot write " + quote(target.given.string()) + ": the installed FFmpeg libraries cannot make " +
-                          format.name);
+        throw OutputError(cannotWrite(target.given, std::string("the installed FFmpeg libraries cannot make ") + format.name));
     }
     check(avformat_alloc_output_context2(&c.format, container, nullptr, nullptr), "the container");
     // The same show gives the same file, byte for byte: no random segment
@@ -173,8 +171,7 @@ VideoEncoder::~VideoEncoder() = default;  // the output file, never put in place
 void VideoEncoder::check(int result, const char* what) const {
     if (result >= 0) return;
     if (!sink_->error.empty()) throw OutputError(sink_->error);
-    throw OutputError("cannot write " + quote(sink_->file.target().given.string()) + ": " + what + ": " +
-                      avError(result));
+    throw OutputError(cannotWrite(sink_->file.target().given, std::string(what) + ": " + avError(result)));
 }
 
 YuvPlanes VideoEncoder::newPicture() {
