@@ -1,10 +1,8 @@
 // The show in a window: SDL on this thread, the show on a thread of its own.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -171,11 +169,8 @@ int main(int argc, char** argv) {
     }
     if (keysTarget) {
         keys.startSecondsSinceMidnight = side.startSecondsSinceMidnight();
-        // The script's keys with the viewer's, as the show took them: a key
-        // pressed at the time of a script key came after it.
-        std::merge(script.begin(), script.end(), side.admittedKeys().begin(), side.admittedKeys().end(),
-                   std::back_inserter(keys.keys),
-                   [](const vt::ScriptedKey& a, const vt::ScriptedKey& b) { return a.atNanos < b.atNanos; });
+        // The script's keys with the viewer's, as the show took them.
+        keys.keys = vt::keysAsPlayed(script, side.admittedKeys());
         const std::string text = vt::formatKeyScript(keys);
         try {
             vt::writeFileAtomically(*keysTarget, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});

@@ -39,7 +39,7 @@ const std::string& automaticShowSummary() {
         for (const auto& k : automaticShowScript()) {
             if (!text.empty()) text += " ";
             char at[32];
-            std::snprintf(at, sizeof at, "%g:", static_cast<double>(k.key.atNanos) / kNanosPerSecond);
+            std::snprintf(at, sizeof at, "%g:", secondsOf(k.key.atNanos));
             text += at + keyName(k.key.text);
         }
         return text;

@@ -37,15 +37,24 @@ namespace vt {
 double BrowserPage::nowMs() { return vt_page_now(); }
 
 void BrowserPage::sleepUntil(double ms) {
+    mayHaveKeys_ = true;
     const double left = std::ceil(ms - vt_page_now());
     emscripten_sleep(left > 0 ? static_cast<unsigned>(left) : 0u);
 }
 
-void BrowserPage::sleepUntilKey(std::optional<double> ms) { vt_page_sleep_until_key(ms ? std::max(*ms, 0.0) : -1.0); }
+void BrowserPage::sleepUntilKey(std::optional<double> ms) {
+    mayHaveKeys_ = true;
+    vt_page_sleep_until_key(ms ? std::max(*ms, 0.0) : -1.0);
+}
 
-void BrowserPage::sleepUntilStarted() { vt_page_sleep_until_started(); }
+void BrowserPage::sleepUntilStarted() {
+    mayHaveKeys_ = true;
+    vt_page_sleep_until_started();
+}
 
 void BrowserPage::takeKeys(std::vector<Key>& into) {
+    if (!mayHaveKeys_) return;
+    mayHaveKeys_ = false;
     double at = 0;
     for (int code; (code = vt_page_next_key(&at)) >= 0;) into.push_back({code, at});
 }

@@ -16,6 +16,12 @@ public:
     void showPicture(const std::uint8_t* rgba, std::int64_t showNanos) override;
     void playTone(double startInSeconds, double frequencyHz, double seconds) override;
     void silenceTones() override;
+
+private:
+    // The page has one thread: a key can come only while the show sleeps, so
+    // between two sleeps the page is asked for keys once (the preparation
+    // checks for keys after every pixel).
+    bool mayHaveKeys_ = true;
 };
 
 }  // namespace vt

@@ -11,9 +11,7 @@ namespace vt {
 std::optional<double> parseDecimal(std::string_view text) {
     const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
     // What strtod takes and from_chars does not: blanks, a plus sign, hexadecimal.
-    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.' ||
-                            digits[0] == 'i' || digits[0] == 'I' || digits[0] == 'n' || digits[0] == 'N'))
-        return std::nullopt;
+    if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits[0])) || digits[0] == '.')) return std::nullopt;
     if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return std::nullopt;
     const std::string copy(text);  // strtod wants the end of the text marked
     char* end = nullptr;

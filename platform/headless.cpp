@@ -1,14 +1,6 @@
 #include "platform/headless.h"
 
-#include <cmath>
-
 namespace vt {
-
-namespace {
-std::int64_t nanosOf(double seconds) {
-    return static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kNanosPerSecond)));
-}
-}  // namespace
 
 HeadlessPlatform::HeadlessPlatform() : HeadlessPlatform(Options{}) {}
 

@@ -34,7 +34,7 @@ public:
     // --- set-up and inspection ---
     void addKey(double secondsAfterStart, KeyText text);
     void addKeys(const std::vector<ScriptedKey>& keys);
-    double nowSeconds() const { return static_cast<double>(nowNanos()) / kNanosPerSecond; }
+    double nowSeconds() const { return secondsOf(nowNanos()); }
     void setNowSeconds(double secondsAfterStart);
     void advanceSeconds(double seconds);
     bool displayOpen() const { return displayOpen_; }

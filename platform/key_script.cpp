@@ -1,5 +1,6 @@
 #include "platform/key_script.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cinttypes>
@@ -18,18 +19,16 @@ struct NamedKey {
     KeyText text;
 };
 
-KeyText extended(int scanCode) { return KeyText{'\0', static_cast<char>(scanCode)}; }
-
 // PC key codes: a character code, or 0 followed by the scan code.
 const std::array<NamedKey, 28>& namedKeys() {
     static const std::array<NamedKey, 28> kNames{{
         {"Escape", "\x1b"},         {"Enter", "\r"},           {"Space", " "},           {"Backspace", "\b"},
-        {"Tab", "\t"},              {"Up", extended(72)},      {"Down", extended(80)},   {"Left", extended(75)},
-        {"Right", extended(77)},    {"Home", extended(71)},    {"End", extended(79)},    {"PageUp", extended(73)},
-        {"PageDown", extended(81)}, {"Insert", extended(82)},  {"Delete", extended(83)}, {"F1", extended(59)},
-        {"F2", extended(60)},       {"F3", extended(61)},      {"F4", extended(62)},     {"F5", extended(63)},
-        {"F6", extended(64)},       {"F7", extended(65)},      {"F8", extended(66)},     {"F9", extended(67)},
-        {"F10", extended(68)},      {"F11", extended(133)},    {"F12", extended(134)},   {"Modifier", ""},
+        {"Tab", "\t"},              {"Up", extendedKey(72)},      {"Down", extendedKey(80)},   {"Left", extendedKey(75)},
+        {"Right", extendedKey(77)},    {"Home", extendedKey(71)},    {"End", extendedKey(79)},    {"PageUp", extendedKey(73)},
+        {"PageDown", extendedKey(81)}, {"Insert", extendedKey(82)},  {"Delete", extendedKey(83)}, {"F1", extendedKey(59)},
+        {"F2", extendedKey(60)},       {"F3", extendedKey(61)},      {"F4", extendedKey(62)},     {"F5", extendedKey(63)},
+        {"F6", extendedKey(64)},       {"F7", extendedKey(65)},      {"F8", extendedKey(66)},     {"F9", extendedKey(67)},
+        {"F10", extendedKey(68)},      {"F11", extendedKey(133)},    {"F12", extendedKey(134)},   {"Modifier", ""},
     }};
     return kNames;
 }
@@ -66,7 +65,8 @@ void parseEntriesInto(std::string_view text, int line, std::vector<ScriptedKey>&
 
 const char* const kKeyNamesHelp =
     "Escape Enter Space Backspace Tab Up Down Left Right Home End PageUp PageDown Insert Delete F1..F12, "
-    "Modifier (a key that types nothing), CodeN (character code N) or ScanN (the extended key of scan code N)";
+    "Modifier (a key that types nothing: ends a pause, queues nothing), CodeN (the character of code N) or ScanN "
+    "(the extended key of scan code N)";
 
 std::string formatShowTime(std::int64_t nanos) {
     char buf[40];
@@ -92,7 +92,7 @@ std::optional<std::int64_t> parseShowTime(std::string_view text) {
     }
     const auto v = parseDecimal(text);
     if (!v || *v < 0 || *v > 1e9) return std::nullopt;
-    return static_cast<std::int64_t>(std::llround(*v * static_cast<double>(kNanosPerSecond)));
+    return nanosOf(*v);
 }
 
 std::string keyName(const KeyText& key) {
@@ -118,7 +118,7 @@ std::optional<KeyText> parseKeyName(std::string_view name) {
     if (name.starts_with("Code")) {
         if (auto v = byteNumber(name.substr(4))) return KeyText(1, static_cast<char>(*v));
     } else if (name.starts_with("Scan")) {
-        if (auto v = byteNumber(name.substr(4))) return extended(*v);
+        if (auto v = byteNumber(name.substr(4))) return extendedKey(*v);
     }
     return std::nullopt;
 }
@@ -127,6 +127,13 @@ std::vector<ScriptedKey> parseKeyEntries(std::string_view text) {
     std::vector<ScriptedKey> keys;
     parseEntriesInto(text, 0, keys);
     return keys;
+}
+
+std::vector<ScriptedKey> keysAsPlayed(std::vector<ScriptedKey> scripted, const std::vector<ScriptedKey>& live) {
+    scripted.insert(scripted.end(), live.begin(), live.end());
+    std::stable_sort(scripted.begin(), scripted.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.atNanos < b.atNanos; });
+    return scripted;
 }
 
 std::string formatKeyScript(const KeyScript& script) {

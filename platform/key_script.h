@@ -54,6 +54,10 @@ struct KeyScript {
     std::vector<ScriptedKey> keys;  // in the order given
 };
 
+// The keys a show took, in the order it took them: the scripted ones and
+// the live ones by show time, a scripted key first at the same time.
+std::vector<ScriptedKey> keysAsPlayed(std::vector<ScriptedKey> scripted, const std::vector<ScriptedKey>& live);
+
 // One entry per line, the seed and start time first, numbers so that they
 // read back exactly.
 std::string formatKeyScript(const KeyScript& script);

@@ -1,4 +1,5 @@
-// The video code as linked into a program (and into the video module).
+// The video code as linked into a program (and into the video module, which
+// hands out linkedVideoMaker() and never calls videoMaker()).
 #include "platform/video_encoder.h"
 #include "platform/video_maker.h"
 #include "platform/video_recorder.h"
@@ -23,5 +24,7 @@ VideoMaker& linkedVideoMaker() {
     static LinkedVideoMaker maker;
     return maker;
 }
+
+VideoMaker& videoMaker() { return linkedVideoMaker(); }
 
 }  // namespace vt

@@ -15,6 +15,8 @@ namespace vt {
 
 // A key as the show sees it: one byte (a character code) or two (0, scan code).
 using KeyText = std::string;
+// The key text of an extended key (arrows, F-keys...): 0, then its scan code.
+inline KeyText extendedKey(int scanCode) { return KeyText{'\0', static_cast<char>(scanCode)}; }
 
 class Platform {
 public:

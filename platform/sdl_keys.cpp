@@ -1,13 +1,6 @@
 #include "platform/sdl_keys.h"
 
-
 namespace vt {
-
-namespace {
-
-KeyText extended(int scanCode) { return KeyText{'\0', static_cast<char>(scanCode)}; }
-
-}  // namespace
 
 KeyDownMeaning keyDownMeaning(SDL_Scancode scancode) {
     using K = KeyDownKind;
@@ -18,18 +11,18 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode scancode) {
         case SDL_SCANCODE_KP_ENTER: return {K::Fixed, KeyText(1, '\r')};
         case SDL_SCANCODE_BACKSPACE: return {K::Fixed, KeyText(1, '\b')};
         case SDL_SCANCODE_TAB: return {K::Fixed, KeyText(1, '\t')};
-        case SDL_SCANCODE_UP: return {K::Fixed, extended(72)};
-        case SDL_SCANCODE_DOWN: return {K::Fixed, extended(80)};
-        case SDL_SCANCODE_LEFT: return {K::Fixed, extended(75)};
-        case SDL_SCANCODE_RIGHT: return {K::Fixed, extended(77)};
-        case SDL_SCANCODE_HOME: return {K::Fixed, extended(71)};
-        case SDL_SCANCODE_END: return {K::Fixed, extended(79)};
-        case SDL_SCANCODE_PAGEUP: return {K::Fixed, extended(73)};
-        case SDL_SCANCODE_PAGEDOWN: return {K::Fixed, extended(81)};
-        case SDL_SCANCODE_INSERT: return {K::Fixed, extended(82)};
-        case SDL_SCANCODE_DELETE: return {K::Fixed, extended(83)};
-        case SDL_SCANCODE_F11: return {K::Fixed, extended(133)};
-        case SDL_SCANCODE_F12: return {K::Fixed, extended(134)};
+        case SDL_SCANCODE_UP: return {K::Fixed, extendedKey(72)};
+        case SDL_SCANCODE_DOWN: return {K::Fixed, extendedKey(80)};
+        case SDL_SCANCODE_LEFT: return {K::Fixed, extendedKey(75)};
+        case SDL_SCANCODE_RIGHT: return {K::Fixed, extendedKey(77)};
+        case SDL_SCANCODE_HOME: return {K::Fixed, extendedKey(71)};
+        case SDL_SCANCODE_END: return {K::Fixed, extendedKey(79)};
+        case SDL_SCANCODE_PAGEUP: return {K::Fixed, extendedKey(73)};
+        case SDL_SCANCODE_PAGEDOWN: return {K::Fixed, extendedKey(81)};
+        case SDL_SCANCODE_INSERT: return {K::Fixed, extendedKey(82)};
+        case SDL_SCANCODE_DELETE: return {K::Fixed, extendedKey(83)};
+        case SDL_SCANCODE_F11: return {K::Fixed, extendedKey(133)};
+        case SDL_SCANCODE_F12: return {K::Fixed, extendedKey(134)};
         case SDL_SCANCODE_KP_0:
         case SDL_SCANCODE_KP_1:
         case SDL_SCANCODE_KP_2:
@@ -44,7 +37,7 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode scancode) {
         default: break;
     }
     if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-        return {K::Fixed, extended(59 + (scancode - SDL_SCANCODE_F1))};
+        return {K::Fixed, extendedKey(59 + (scancode - SDL_SCANCODE_F1))};
     // Shift, Ctrl, Alt, the GUI keys, the lock keys and every other key that
     // types nothing: from the left Ctrl upwards, and the block of system keys.
     if (scancode >= SDL_SCANCODE_LCTRL || scancode == SDL_SCANCODE_CAPSLOCK ||
@@ -57,16 +50,16 @@ KeyDownMeaning keyDownMeaning(SDL_Scancode scancode) {
 
 std::optional<KeyText> keypadWithoutCharacter(SDL_Scancode scancode) {
     switch (scancode) {
-        case SDL_SCANCODE_KP_8: return extended(72);
-        case SDL_SCANCODE_KP_2: return extended(80);
-        case SDL_SCANCODE_KP_4: return extended(75);
-        case SDL_SCANCODE_KP_6: return extended(77);
-        case SDL_SCANCODE_KP_7: return extended(71);
-        case SDL_SCANCODE_KP_1: return extended(79);
-        case SDL_SCANCODE_KP_9: return extended(73);
-        case SDL_SCANCODE_KP_3: return extended(81);
-        case SDL_SCANCODE_KP_0: return extended(82);
-        case SDL_SCANCODE_KP_PERIOD: return extended(83);
+        case SDL_SCANCODE_KP_8: return extendedKey(72);
+        case SDL_SCANCODE_KP_2: return extendedKey(80);
+        case SDL_SCANCODE_KP_4: return extendedKey(75);
+        case SDL_SCANCODE_KP_6: return extendedKey(77);
+        case SDL_SCANCODE_KP_7: return extendedKey(71);
+        case SDL_SCANCODE_KP_1: return extendedKey(79);
+        case SDL_SCANCODE_KP_9: return extendedKey(73);
+        case SDL_SCANCODE_KP_3: return extendedKey(81);
+        case SDL_SCANCODE_KP_0: return extendedKey(82);
+        case SDL_SCANCODE_KP_PERIOD: return extendedKey(83);
         default: return std::nullopt;  // keypad 5 has no cursor key
     }
 }

@@ -9,9 +9,7 @@ namespace vt {
 
 ShowClock::ShowClock(Options options, ShowPacer* pacer) : options_(options), pacer_(pacer) {}
 
-void ShowClock::addKey(ScriptedKey key) { insertKey(std::move(key)); }
-
-void ShowClock::insertKey(ScriptedKey key) {
+void ShowClock::addKey(ScriptedKey key) {
     // After every key of the same time: keys keep the order they were given in.
     auto at = std::upper_bound(script_.begin(), script_.end(), key.atNanos,
                                [](std::int64_t t, const ScriptedKey& k) { return t < k.atNanos; });
@@ -34,7 +32,7 @@ void ShowClock::endRun() {
 
 std::optional<std::int64_t> ShowClock::deadlineIn(double seconds) const {
     if (seconds < 0) return std::nullopt;
-    return now_ + static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kNanosPerSecond)));
+    return now_ + nanosOf(seconds);
 }
 
 void ShowClock::pace() {
@@ -61,7 +59,7 @@ void ShowClock::offer(const Screen& screen) {
     if (frameLoops_ > 0 || screen.changes == handedOverChanges_) return;
     // Faster than a display could show them, pictures are put off: the next
     // service point after the interval hands over what stands then.
-    if (handedOverAt_ && now_ - *handedOverAt_ < options_.displayIntervalNanos) return;
+    if (handedOverAt_ && now_ - *handedOverAt_ < kDisplayIntervalNanos) return;
     handOver(screen);
 }
 
@@ -73,17 +71,17 @@ void ShowClock::holdBegins() {
 
 std::int32_t ShowClock::readClock() {
     ++clockReadings_;
-    advanceTo(now_ + options_.readingStepNanos);
+    advanceTo(now_ + kReadingStepNanos);
     pace();
     return tickClockHundredths(options_.startSecondsSinceMidnight +
-                               static_cast<double>(now_) / static_cast<double>(kNanosPerSecond));
+                               secondsOf(now_));
 }
 
 void ShowClock::frameTick(const Screen& screen) {
     lastOffered_ = &screen;
     if (screen.changes != handedOverChanges_) handOver(screen);  // the frame as it is meant to be seen
     ++frameTicks_;
-    advanceTo(now_ + options_.frameNanos);
+    advanceTo(now_ + kFrameNanos);
     pace();
 }
 
@@ -102,7 +100,7 @@ void ShowClock::admitLiveKeys(std::optional<std::int64_t> dueBy) {
         k.atNanos = std::max({pressed, keysSeenUntil_ + 1, lastAdmitted_});
         lastAdmitted_ = k.atNanos;
         admitted_.push_back(k);
-        insertKey(std::move(k));
+        addKey(std::move(k));
     }
 }
 

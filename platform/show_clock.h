@@ -23,6 +23,7 @@
 // A backend that plays in real time holds show time to its clock through a
 // ShowPacer. Without one the waits take no time at all (the headless runner,
 // the tests). Nothing here knows of threads or of any display system.
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,12 +35,19 @@
 namespace vt {
 
 inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+// Show time in whole nanoseconds, from seconds and back.
+inline std::int64_t nanosOf(double seconds) {
+    return static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kNanosPerSecond)));
+}
+inline double secondsOf(std::int64_t nanos) { return static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond); }
 // Show time per clock reading. Small enough that the title scene's figure
 // passes run as they would on the fastest machine the show was made for
 // (hundreds of visits per clock tick, so the rocking is irregular), large
 // enough that a second of show takes tens of thousands of readings at most.
 inline constexpr std::int64_t kReadingStepNanos = 50'000;
 inline constexpr std::int64_t kFrameNanos = kNanosPerSecond / 60;
+// Outside frame loops, a changed picture reaches the display at most this often.
+inline constexpr std::int64_t kDisplayIntervalNanos = kNanosPerSecond / 60;
 // Show time per key check (a poll, the start of a key wait): each check has a
 // time of its own, so that a replay tells apart checks with nothing else
 // between them, such as the polls of the preparation.
@@ -74,9 +82,6 @@ class ShowClock {
 public:
     struct Options {
         double startSecondsSinceMidnight = 12 * 3600.0;
-        std::int64_t readingStepNanos = kReadingStepNanos;
-        std::int64_t frameNanos = kFrameNanos;
-        std::int64_t displayIntervalNanos = kNanosPerSecond / 60;
         std::optional<std::int64_t> untilNanos;  // show time at which the run stops, status 0
     };
 
@@ -129,7 +134,6 @@ private:
     void checkAnew();
     // Keys that arrived; `dueBy`: the latest show time they may be given.
     void admitLiveKeys(std::optional<std::int64_t> dueBy);
-    void insertKey(ScriptedKey key);
     // Waits until a key of the script that `counts` is due, or until
     // `deadline`; true when it was a key.
     template <class Counts>

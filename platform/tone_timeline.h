@@ -15,11 +15,11 @@ public:
     // Queues a tone of `seconds` at show time `now`; returns the show time it starts at.
     std::int64_t queue(std::int64_t now, double seconds) {
         const std::int64_t start = std::max(end_, now);
-        end_ = start + static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kNanosPerSecond)));
+        end_ = start + nanosOf(seconds);
         return start;
     }
     double backlogSeconds(std::int64_t now) const {
-        return end_ > now ? static_cast<double>(end_ - now) / static_cast<double>(kNanosPerSecond) : 0.0;
+        return end_ > now ? secondsOf(end_ - now) : 0.0;
     }
     void silence(std::int64_t now) { end_ = now; }
 

@@ -26,10 +26,6 @@ std::optional<unsigned char> displayCode(char32_t c) {
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
 // Calls `each` with every character of `utf8`; bytes that are not UTF-8 are skipped.
 template <class Each>
 void forEachCharacter(std::string_view utf8, Each each) {

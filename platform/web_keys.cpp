@@ -70,7 +70,7 @@ WebKeyMeaning decodeWebKey(int code) {
     const int k = code % 1024;
     if (use != WebKeyUse::Show) return {use, {}};
     if (k < 256) return {use, KeyText(1, static_cast<char>(k))};
-    return {use, KeyText{'\0', static_cast<char>(k - 256)}};
+    return {use, extendedKey(k - 256)};
 }
 
 }  // namespace vt

@@ -124,7 +124,7 @@ double WebPlatform::toneBacklogSeconds() {
 void WebPlatform::queueTone(double frequencyHz, double seconds) {
     const std::int64_t now = clock_.nowNanos();
     const std::int64_t start = tones_.queue(now, seconds);
-    page_.playTone(static_cast<double>(start - now) / static_cast<double>(kNanosPerSecond), frequencyHz, seconds);
+    page_.playTone(secondsOf(start - now), frequencyHz, seconds);
 }
 
 void WebPlatform::silenceTones() {

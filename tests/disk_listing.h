@@ -31,6 +31,14 @@ inline bool wholeMp4(std::string_view bytes) {
     return index && at == bytes.size();
 }
 
+// The names of the folder's entries, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // One line per entry, sorted: "name: folder", "name: named pipe",
 // "name: socket", "name: device", "name -> target", "name: PNG",
 // "name: GIF" (each with its end; "broken PNG" without), "name: MP4" (its

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gif_recorder.h"
+#include "tests/disk_listing.h"
 #include "tests/full_disk.h"
 #include "tests/gif_file.h"
 #include "tests/temp_folder.h"
@@ -21,12 +22,7 @@ using testing::GifFile;
 
 constexpr std::int64_t kMs = 1'000'000;
 
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::namesIn;
 
 TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
     const testing::TempFolder folder("vt-gif-test");

@@ -242,12 +242,6 @@ protected:
         if (!ended) ::kill(child.pid, SIGKILL);
         return finish(child);
     }
-    std::vector<std::string> namesIn() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 };
 
 // SIGINT, SIGTERM and SIGHUP: the recording up to that moment, complete
@@ -289,7 +283,7 @@ TEST_F(SignalTest, AKilledRecordingLeavesOnlyItsTemporaryFile) {
     ::kill(child.pid, SIGKILL);
     const Result r = finish(child);
     EXPECT_EQ(r.signal, SIGKILL);
-    const auto names = namesIn();
+    const auto names = filesIn(dir);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind(".show.mp4.tmp-", 0), 0u) << names[0];
 }

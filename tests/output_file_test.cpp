@@ -14,6 +14,7 @@
 
 #include "platform/output_file.h"
 #include "tests/disk_listing.h"
+#include "tests/full_disk.h"
 #include "tests/special_files.h"
 #include "tests/temp_folder.h"
 
@@ -211,13 +212,8 @@ struct Failing {
 
 std::vector<Failing> failingCalls() {
     std::vector<Failing> cases;
+    cases.push_back({"a full disk", testing::fullDiskCalls(), "No space left on device"});
     FileSystemCalls c = systemFileCalls();
-    c.write = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
-    cases.push_back({"a full disk", c, "No space left on device"});
-    c = systemFileCalls();
     c.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
         if (size > 3) return ::write(fd, data, 3);  // a short write first, then the quota
         errno = EDQUOT;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/disk_listing.h"
 #include "tests/run_program.h"
 #include "tests/temp_folder.h"
 
@@ -87,12 +88,7 @@ protected:
 
     Result run(const std::vector<std::string>& args) const { return finish(start(args)); }
 
-    std::vector<std::string> filesIn(const fs::path& d) const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> filesIn(const fs::path& d) const { return namesIn(d); }
 
     TempFolder folder{"vt-runner-test"};
     const fs::path& dir = folder.path;

@@ -13,6 +13,7 @@
 #include "device/device.h"
 #include "device/fatal.h"
 #include "platform/headless.h"
+#include "platform/key_script.h"
 #include "platform/recorder.h"
 #include "platform/video_encoder.h"
 #include "show/show.h"
@@ -160,15 +161,7 @@ std::int64_t runShow(double seed, const std::string& keys, std::int64_t untilNan
     HeadlessPlatform::Options options;
     options.untilNanos = untilNanos;
     HeadlessPlatform platform(options);
-    std::vector<ScriptedKey> script;
-    for (std::size_t at = 0; at < keys.size();) {
-        const std::size_t end = std::min(keys.find(' ', at), keys.size());
-        const std::string token = keys.substr(at, end - at);
-        const std::size_t colon = token.find(':');
-        script.push_back({static_cast<std::int64_t>(std::stod(token.substr(0, colon)) * 1e9), token.substr(colon + 1)});
-        at = end + 1;
-    }
-    platform.addKeys(script);
+    platform.addKeys(parseKeyEntries(keys));
     platform.frameObserver = observe;
     auto device = std::make_unique<Device>(platform);
     auto state = std::make_unique<ShowState>();

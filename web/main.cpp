@@ -4,7 +4,6 @@
 // vt_play's locals, kept by Asyncify while the show sleeps.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,14 +48,10 @@ Request readRequest(std::string_view seed, std::string_view startTime, std::stri
     return r;
 }
 
-// The keys that replay a show: the scripted ones, then the live ones by
-// their show times (a scripted key comes first at the same time, as it did).
+// The keys that replay a show.
 vt::KeyScript replayScript(vt::KeyScript played, const vt::WebPlatform& platform) {
     played.startSecondsSinceMidnight = platform.startSecondsSinceMidnight();
-    const auto& live = platform.admittedKeys();
-    played.keys.insert(played.keys.end(), live.begin(), live.end());
-    std::stable_sort(played.keys.begin(), played.keys.end(),
-                     [](const vt::ScriptedKey& a, const vt::ScriptedKey& b) { return a.atNanos < b.atNanos; });
+    played.keys = vt::keysAsPlayed(std::move(played.keys), platform.admittedKeys());
     return played;
 }
 

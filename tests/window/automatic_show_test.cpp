@@ -196,18 +196,7 @@ TEST_F(AutomaticWindow, AWatchedAutomaticShowEndsByItselfAndReplaysFromItsKeys) 
     EXPECT_EQ(keys.keys, automaticShowKeys()) << "the script's keys, and no other";
     const auto prints = printsSaid(child->errors());
     ASSERT_EQ(prints.size(), 2u) << child->errors();
-    std::vector<std::string> args = {"--keys-file", keysFile.string()};
-    for (std::size_t k = 0; k < prints.size(); ++k)
-        args.push_back("--shot=" + prints[k].showTime + ":replay" + std::to_string(k) + ".png");
-    const auto replay = testing::runProgram(VT_HEADLESS_PROGRAM, args, dir.path);
-    ASSERT_EQ(replay.status, 0) << replay.err;
-    EXPECT_NE(replay.err.find("the show ended"), std::string::npos) << replay.err;
-    for (std::size_t k = 0; k < prints.size(); ++k) {
-        const std::string shown = testing::readWholeFile(prints[k].file);
-        EXPECT_FALSE(shown.empty());
-        EXPECT_TRUE(shown == testing::readWholeFile(dir.path / ("replay" + std::to_string(k) + ".png")))
-            << "picture " << k << " of show time " << prints[k].showTime;
-    }
+    ASSERT_TRUE(replayPrints(keysFile, prints, dir.path));
 }
 
 }  // namespace

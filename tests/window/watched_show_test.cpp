@@ -131,22 +131,12 @@ TEST(WatchedShow, EveryPictureSavedInTheWindowIsTheReplaysPicture) {
         EXPECT_LT(w.closingSeconds, 6.0);
 
         ASSERT_EQ(w.prints.size(), 6u) << "a picture for each Print Screen";
-        std::vector<std::string> args = {"--keys-file", w.keysFile.string()};
-        for (std::size_t k = 0; k < w.prints.size(); ++k)
-            args.push_back("--shot=" + w.prints[k].showTime + ":replay" + std::to_string(k) + ".png");
-        const fs::path dir = w.keysFile.parent_path();
-        const auto replay = testing::runProgram(VT_HEADLESS_PROGRAM, args, dir);
-        ASSERT_EQ(replay.status, 0) << replay.err;
+        const auto trace = replayPrints(w.keysFile, w.prints, w.keysFile.parent_path());
+        ASSERT_TRUE(trace);
         const std::vector<std::string> phases = {"title", "star-tunnel", "night-flight", "final-scene", "final-scene",
                                                  "closing"};
-        for (std::size_t k = 0; k < w.prints.size(); ++k) {
-            const std::string shown = testing::readWholeFile(w.prints[k].file);
-            const std::string replayed = testing::readWholeFile(dir / ("replay" + std::to_string(k) + ".png"));
-            EXPECT_FALSE(shown.empty());
-            EXPECT_TRUE(shown == replayed) << "picture " << k << " of show time " << w.prints[k].showTime;
-            EXPECT_EQ(phaseAt(replay.err, std::stod(w.prints[k].showTime)), phases[k]) << "picture " << k;
-        }
-        EXPECT_NE(replay.err.find("the show ended"), std::string::npos) << replay.err;
+        for (std::size_t k = 0; k < w.prints.size(); ++k)
+            EXPECT_EQ(phaseAt(*trace, std::stod(w.prints[k].showTime)), phases[k]) << "picture " << k;
     }
     EXPECT_NE(seeds[0], seeds[1]);
     EXPECT_NE(seeds[1], seeds[2]);

@@ -16,11 +16,7 @@ EndSignals::EndSignals() {
 
 int EndSignals::take() {
     const sigset_t set = endSignalSet();
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return 0;
-    bool any = false;
-    for (int sig = 1; sig < NSIG; ++sig) any = any || (sigismember(&set, sig) == 1 && sigismember(&pending, sig) == 1);
-    if (!any) return 0;
+    // Without waiting: nothing pending is -1 (EAGAIN).
     const timespec now{0, 0};
     const int sig = sigtimedwait(&set, nullptr, &now);
     if (sig > 0 && received_ == 0) received_ = sig;

@@ -2,11 +2,7 @@
 // names the argument at fault.
 #include "tools/headless/options.h"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -44,13 +40,11 @@ const cli::Program kProgram{
 
 namespace {
 
-std::string quoted(std::string_view s) { return quote(s); }
-
 // The value as `parse` reads it, or a UsageError naming the option and what it expects.
 template <class Parse>
 auto parsedValue(const char* option, std::string_view v, Parse parse, const char* expected) {
     const auto value = parse(v);
-    if (!value) throw cli::UsageError(std::string("bad --") + option + " value " + quoted(v) + ": expected " + expected);
+    if (!value) throw cli::UsageError(std::string("bad --") + option + " value " + quote(v) + ": expected " + expected);
     return *value;
 }
 
@@ -89,6 +83,9 @@ std::optional<double> parseClockTime(std::string_view text) {
 
 std::vector<cli::Option> optionTable(RunnerOptions& o) {
     using cli::UsageError;
+    static const std::string keysHelp = std::string("press KEY T virtual seconds after the start; KEY is a "
+                                                    "printable character or one of ") +
+                                        kKeyNamesHelp + " (may be repeated)";
     static const std::string autoHelp =
         "play the automatic show, as vantorelisas --auto does: the keys " + automaticShowSummary() +
         ", besides those of --keys and --keys-file";
@@ -99,11 +96,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
          [&o](std::string_view v) {
              o.startSecondsSinceMidnight = parsedValue("start-time", v, parseClockTime, "HH:MM:SS");
          }},
-        {"keys", 0, "\"T:KEY ...\"",
-         "press KEY T virtual seconds after the start; KEY is a printable character or one of "
-         "Escape Enter Space Backspace Tab Up Down Left Right Home End PageUp PageDown Insert Delete "
-         "F1..F12, Modifier (a key that types nothing: ends a pause, queues nothing), CodeN (the "
-         "character of code N) or ScanN (the extended key of scan code N) (may be repeated)",
+        {"keys", 0, "\"T:KEY ...\"", keysHelp.c_str(),
          [&o](std::string_view v) {
              try {
                  for (auto& k : parseKeyEntries(v)) o.keys.push_back(std::move(k));
@@ -124,7 +117,7 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
              const auto colon = v.find(':');
              const auto when = colon == std::string_view::npos ? std::nullopt : parseShowTime(v.substr(0, colon));
              if (!when || colon + 1 >= v.size()) {
-                 throw UsageError("bad --shot value " + quoted(v) + ": expected T:FILE.png with T in seconds");
+                 throw UsageError("bad --shot value " + quote(v) + ": expected T:FILE.png with T in seconds");
              }
              o.shots.push_back({*when, std::filesystem::path(std::string(v.substr(colon + 1))),
                                 std::string(v.substr(0, colon))});

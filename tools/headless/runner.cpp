@@ -45,18 +45,14 @@ struct ShownPicture {
     bool any = false;
 };
 
-// "[12.345678 s] ", the start of a trace line.
-std::string stamp(std::int64_t nanos) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "[%.6f s] ", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
+std::string timeText(std::int64_t nanos) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6f", secondsOf(nanos));
     return buf;
 }
 
-std::string timeText(std::int64_t nanos) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6f", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
-    return buf;
-}
+// "[12.345678 s] ", the start of a trace line.
+std::string stamp(std::int64_t nanos) { return "[" + timeText(nanos) + " s] "; }
 
 struct DumpedBlock {
     std::string name;

@@ -11,7 +11,7 @@ namespace {
 
 std::string seconds(std::int64_t nanos) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond));
+    std::snprintf(buf, sizeof buf, "%.10g", secondsOf(nanos));
     return buf;
 }
 

@@ -63,8 +63,6 @@ std::string phaseAt(const Outcome& o, double seconds) {
     return phase;
 }
 
-double secondsOf(std::int64_t nanos) { return static_cast<double>(nanos) / static_cast<double>(kNanosPerSecond); }
-
 }  // namespace
 
 Plan planForSeed(std::uint32_t seed) {
