@@ -39,7 +39,7 @@ const vt::cli::Program kProgram{
 // Pictures waiting for the recording's encoder: two seconds of the show.
 constexpr int kRecordingSlots = 120;
 
-// The show time as the trace and the key scripts write it.
+// A show time in seconds, to the millisecond, for messages.
 std::string secondsText(std::int64_t nanos) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", static_cast<double>(nanos) / 1e9);

@@ -1,5 +1,5 @@
 #pragma once
-// Real time for the window's show: where show time falls on the real clock,
+// Real time for a show played live (the window, the web page): where show time falls on the real clock,
 // when the show must sleep to stay with it, and the time of day the show
 // starts at. Plain arithmetic on time points, so that it can be tested
 // without a clock.

@@ -3,11 +3,11 @@
 // conversion to 32-bit pixels, and where it goes in the window.
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "device/screen.h"
+#include "platform/screen_rect.h"
 
 namespace vt {
 
@@ -24,13 +24,6 @@ std::array<std::uint32_t, 16> argbTable(const Palette& palette);
 // The whole frame through the palette into ARGB8888 rows `pitchBytes` apart.
 void convertFrame(const FrameSnapshot& frame, std::uint32_t* out, int pitchBytes);
 
-struct PictureRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    friend bool operator==(const PictureRect&, const PictureRect&) = default;
-};
-inline std::ostream& operator<<(std::ostream& out, const PictureRect& r) {
-    return out << r.w << " x " << r.h << " at (" << r.x << ", " << r.y << ")";
-}
 
 // Source rows [rowBegin, rowEnd) of the frame, through the palette, into an
 // output of 32-bit pixels (0x??RRGGBB) where the picture covers r, each

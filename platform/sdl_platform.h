@@ -14,8 +14,8 @@
 //   waits and the tones are its own; it calls no SDL window function.
 // - The signal thread takes SIGINT, SIGTERM and SIGHUP (sdl_signals.h) and
 //   asks for the end.
-// They meet only inside SdlShowSide: the latest picture, the key queue and
-// the quit flag, each behind its own lock. The main thread is woken by
+// They meet only inside SdlShowSide: the latest picture behind one lock, the
+// key queue and the quit flag behind another. The main thread is woken by
 // MainThreadWake, which the other threads may call at any time.
 //
 // Every ending (the window closed or destroyed, the display lost, a signal,

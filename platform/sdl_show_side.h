@@ -1,10 +1,10 @@
 #pragma once
 // The show thread's side of the window platform: every Platform call the show
 // makes, on the show clock (show_clock.h) held to real time, and the three
-// places where they meet the main thread, each behind its own lock: the
-// latest picture, the keys pressed, and the quit flag (window closed, display
-// gone, or an end signal), which wakes every wait and makes the show's next
-// Platform call throw ProgramEnd{0}.
+// places where they meet the main thread: the latest picture (behind its own
+// lock), the keys pressed, and the quit flag (window closed, display gone, or
+// an end signal; set under the keys' lock, read anywhere), which wakes every
+// wait and makes the show's next Platform call throw ProgramEnd{0}.
 //
 // Where show time falls on the real clock comes from real_time_clock.h; tones
 // from SDL audio (sdl_tones.h).

@@ -30,7 +30,6 @@ public:
     void shown();
     void windowEvent();
     void toggleFullscreen();
-    bool fullscreen() const { return fullscreen_; }
 
 private:
     void enterFullscreen();

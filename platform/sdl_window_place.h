@@ -4,12 +4,11 @@
 // centred in it; full screen where not even one picture with its frame fits.
 #include <ostream>
 
+#include "platform/screen_rect.h"
+
 namespace vt {
 
-struct DesktopRect {
-    int x = 0, y = 0, w = 0, h = 0;
-    friend bool operator==(const DesktopRect&, const DesktopRect&) = default;
-};
+using DesktopRect = PictureRect;
 
 // What a window manager puts around a window's inside.
 struct FrameBorders {
@@ -26,9 +25,6 @@ struct WindowPlace {
     friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const DesktopRect& r) {
-    return out << r.w << " x " << r.h << " at (" << r.x << ", " << r.y << ")";
-}
 inline std::ostream& operator<<(std::ostream& out, const WindowPlace& p) {
     if (p.fullscreen) return out << "full screen";
     return out << "scale " << p.scale << ", inside " << p.inside << ", frame " << p.frame;
