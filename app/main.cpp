@@ -1,4 +1,5 @@
 // The show in a window: SDL on this thread, the show on a thread of its own.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,9 @@ bool isSet(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe on stderr must not end the show or its recording: what
+    // cannot be said is dropped, as in the headless runner.
+    std::signal(SIGPIPE, SIG_IGN);
     vt::SdlPlatform::Options window;
     std::optional<std::filesystem::path> saveKeys;
     bool automatic = false, loop = false;

@@ -188,6 +188,37 @@ TEST_F(RecordedWindow, OnlyAVideoLoadsTheVideoLibraries) {
     }
 }
 
+// The terminal's pipe gone (`vantorelisas --record show.gif 2>&1 | head -1`,
+// say): what the show says on stderr is lost, the show and its recording are
+// not. A shell starts it with stderr into a pipe nobody reads and tells its
+// process number and its exit status.
+TEST_F(RecordedWindow, AClosedStderrEndsNeitherTheShowNorItsRecording) {
+    const fs::path gif = dir / "show.gif";
+    auto env = server->env();
+    env["XDG_PICTURES_DIR"] = dir.string();
+    Child shell({"/bin/sh", "-c",
+                 "exec 3>&1; ( \"$0\" --record \"$1\" 2>&1 >/dev/null & echo \"pid $!\" >&3; wait $!; "
+                 "echo \"status $?\" >&3 ) | true",
+                 VT_SHOW_PROGRAM, gif.string()},
+                env);
+    const auto pidLine = shell.readLine(Seconds(20));
+    ASSERT_TRUE(pidLine && pidLine->starts_with("pid ")) << shell.errors();
+    const pid_t show = static_cast<pid_t>(std::stol(pidLine->substr(4)));
+    const auto window = server->waitForWindow("Vantorelisas", Seconds(20));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(xtest::xdotool(*server, {"windowfocus", "--sync", std::to_string(*window)}), "");
+    std::this_thread::sleep_for(Seconds(1));
+    press("Print", 1.0);  // says on stderr where the picture went
+    ::kill(show, SIGTERM);
+    EXPECT_EQ(shell.readLine(Seconds(30)), "status 0");
+    EXPECT_EQ(shell.wait(Seconds(10)), 0);
+    const auto files = testing::listing(dir);
+    EXPECT_NE(std::find(files.begin(), files.end(), "show.gif: GIF"), files.end()) << ::testing::PrintToString(files);
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".png: PNG"); }),
+              1)
+        << ::testing::PrintToString(files);
+}
+
 // Ctrl+C in the terminal: the show ends, and the recording up to then is
 // finished under its name.
 TEST_F(RecordedWindow, AnInterruptedShowLeavesAWholeRecording) {
