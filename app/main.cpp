@@ -11,14 +11,14 @@
 
 #include "cli/command_line.h"
 #include "cli/recording_options.h"
+#include "output/background_recorder.h"
+#include "output/file.h"
+#include "output/recorder.h"
 #include "platform/automatic_show.h"
-#include "platform/background_recorder.h"
 #include "platform/key_script.h"
-#include "platform/output_file.h"
 #include "platform/quoted.h"
-#include "platform/recorder.h"
-#include "platform/sdl_platform.h"
 #include "show/show.h"
+#include "window/platform.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "device/device.h"
+#include "output/file.h"
+#include "output/folder.h"
+#include "output/png_writer.h"
+#include "output/recorder.h"
 #include "platform/automatic_show.h"
-#include "platform/output_file.h"
-#include "platform/output_folder.h"
-#include "platform/png_writer.h"
 #include "platform/quoted.h"
-#include "platform/recorder.h"
 #include "show/show.h"
 
 namespace vt::headless {
