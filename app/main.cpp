@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "app/finishing.h"
 #include "cli/recording_options.h"
-#include "output/background_recorder.h"
 #include "output/check_outputs.h"
 #include "output/file.h"
 #include "output/recorder.h"
+#include "output/replay_recording.h"
 #include "platform/automatic_show.h"
 #include "platform/key_script.h"
+#include "platform/live_show.h"
 #include "platform/quoted.h"
 #include "show/show.h"
 #include "window/platform.h"
@@ -31,21 +33,18 @@ const vt::cli::Program kProgram{
     "time (it is no key of the show).\n"
     "With --auto, keys pressed still reach the show, as keys besides the script's:\n"
     "one moves the show on early, and the script's keys still come at their times.\n"
-    "A recording is encoded on a thread of its own while the show plays; should\n"
-    "the encoder fall behind by two seconds, the pictures it has no room for are\n"
-    "left out, and the program says so at the end.\n"
+    "Ctrl+S saves the picture as Print Screen does.\n"
+    "A recording replays the keys of the show on a thread of its own, behind the\n"
+    "show; what it has still to record when the show is over, it records then,\n"
+    "saying how far it is: Ctrl+C ends it there, a second Ctrl+C leaves without it.\n"
     "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
     "key file or recording that could not be written; 2 bad argument or refused\n"
     "path.\n"};
 
-// Pictures waiting for the recording's encoder: two seconds of the show.
-constexpr int kRecordingSlots = 120;
-
-// A show time in seconds, to the millisecond, for messages.
-std::string secondsText(std::int64_t nanos) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(nanos) / 1e9);
-    return text;
+// The show as the window plays it, on `d`.
+void playShow(vt::Device& d, const vt::ShowHooks& hooks) {
+    auto state = std::make_unique<vt::ShowState>();
+    vt::runShow(d, *state, hooks);
 }
 
 bool isSet(const char* name) {
@@ -128,48 +127,43 @@ int main(int argc, char** argv) {
     }
     vt::SdlShowSide& side = platform.showPlatform();
     const std::vector<vt::ScriptedKey> script = automatic ? vt::automaticShowKeys() : std::vector<vt::ScriptedKey>{};
-    // Started once there is a window, so that a show that cannot open one leaves no file.
-    std::unique_ptr<vt::BackgroundRecorder> recorder;
+    // Started once there is a window, so that a show that cannot open one
+    // leaves no file: a replay of the show, which follows it.
+    vt::LiveShow live;
+    std::unique_ptr<vt::ReplayRecording> recording;
     if (recordTarget) {
         try {
-            recorder = std::make_unique<vt::BackgroundRecorder>(
-                [&] { return vt::openRecorder(*recordTarget, record.settings); }, kRecordingSlots);
+            recording = std::make_unique<vt::ReplayRecording>(
+                [&] { return vt::openRecorder(*recordTarget, record.settings); }, live, script,
+                [](vt::Device& d, double seed) {
+                    vt::ShowHooks replayed;
+                    replayed.seed = seed;
+                    playShow(d, replayed);
+                });
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: %s\n", e.what());
             return 1;
         }
-        side.recordTo(recorder.get());
+        side.followedBy(&live);
     }
     vt::KeyScript keys;
     vt::ShowHooks hooks;
-    hooks.onSeed = [&keys](double seed) { keys.seed = seed; };
+    hooks.onSeed = [&](double seed) {
+        keys.seed = seed;
+        live.seeded(seed);
+    };
     const auto outcome = platform.run([&] {
         // Each show from nothing: its own device, show state and show clock.
         do {
             auto device = std::make_unique<vt::Device>(side);
-            auto state = std::make_unique<vt::ShowState>();
             side.beginShow(script);
-            vt::runShow(*device, *state, hooks);
+            playShow(*device, hooks);
         } while (loop);
     });
     // The display is closed by now; a fatal error's message goes to the console.
     if (!outcome.fatalMessage.empty()) std::fprintf(stderr, "%s\n", outcome.fatalMessage.c_str());
     int status = outcome.status;
-    if (recorder) {
-        try {
-            recorder->finish(side.nowNanos());
-        } catch (const vt::OutputError& e) {
-            std::fprintf(stderr, "vantorelisas: the recording was not made: %s\n", e.what());
-            if (status == 0) status = 1;
-        }
-        if (const auto dropped = recorder->dropped(); dropped.pictures > 0) {
-            std::fprintf(stderr,
-                         "vantorelisas: the recording fell behind the show: %d pictures from show time %s s on are "
-                         "not in %s\n",
-                         dropped.pictures, secondsText(dropped.firstNanos).c_str(),
-                         vt::quote(record.file->string()).c_str());
-        }
-    }
+    // The keys first: they are ready now, and the recording may take a while.
     if (keysTarget) {
         keys.startSecondsSinceMidnight = side.startSecondsSinceMidnight();
         // The script's keys with the viewer's, as the show took them.
@@ -179,8 +173,9 @@ int main(int argc, char** argv) {
             vt::writeFileAtomically(*keysTarget, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: the keys were not saved: %s\n", e.what());
-            return status == 0 ? 1 : status;
+            if (status == 0) status = 1;
         }
     }
+    if (recording && vt::finishRecording(*recording, *recordTarget) != 0 && status == 0) status = 1;
     return status;
 }

@@ -244,6 +244,19 @@ bool OutputFile::commitIfFree(const std::string& name) {
     return true;
 }
 
+void removeOpenTemporaries(const OutputTarget& target) {
+    // The kernel names an open file from the root, through no links: as the identity does.
+    const fs::path folder = target.identity.parent_path();
+    const std::string prefix = tempPrefix(target.resolved.filename().string());
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const fs::path open = fs::read_symlink(fd.path(), linkError);
+        if (linkError || open.parent_path() != folder) continue;
+        if (open.filename().string().starts_with(prefix)) ::unlink(open.c_str());
+    }
+}
+
 void writeFileAtomically(const OutputTarget& target, std::span<const std::uint8_t> bytes,
                          const FileSystemCalls& calls) {
     OutputFile file(target, calls);

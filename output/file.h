@@ -99,6 +99,11 @@ private:
     bool placed_ = false;
 };
 
+// For a program that must leave at once while a writer of `target` is still
+// busy on another thread: removes the temporary files this process has open
+// for it (and no other process's).
+void removeOpenTemporaries(const OutputTarget& target);
+
 // The whole file at once.
 void writeFileAtomically(const OutputTarget& target, std::span<const std::uint8_t> bytes,
                          const FileSystemCalls& calls = systemFileCalls());

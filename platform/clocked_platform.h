@@ -35,6 +35,7 @@ public:
 
 protected:
     explicit ClockedPlatform(ShowClock::Options options, ShowPacer* pacer = nullptr) : clock_(options, pacer) {}
+    ClockedPlatform(ShowClock::Options options, KeyFeed& feed) : clock_(options, feed) {}
 
     virtual void enter() {}
 

@@ -4,7 +4,13 @@ namespace vt {
 
 HeadlessPlatform::HeadlessPlatform() : HeadlessPlatform(Options{}) {}
 
-HeadlessPlatform::HeadlessPlatform(Options options) : ClockedPlatform(options) {
+HeadlessPlatform::HeadlessPlatform(Options options) : ClockedPlatform(options) { watchHandOvers(); }
+
+HeadlessPlatform::HeadlessPlatform(Options options, KeyFeed& feed) : ClockedPlatform(options, feed) {
+    watchHandOvers();
+}
+
+void HeadlessPlatform::watchHandOvers() {
     clock_.onHandOver = [this](const Screen& screen, std::int64_t at) {
         if (frameObserver && displayOpen_) frameObserver(screen, at);
     };

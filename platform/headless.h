@@ -30,6 +30,8 @@ public:
 
     HeadlessPlatform();
     explicit HeadlessPlatform(Options options);
+    // A replay of a show still being played, which gives its keys as it goes.
+    HeadlessPlatform(Options options, KeyFeed& feed);
 
     // --- set-up and inspection ---
     void addKey(double secondsAfterStart, KeyText text);
@@ -59,6 +61,8 @@ public:
     void silenceTones() override;
 
 private:
+    void watchHandOvers();
+
     bool displayOpen_ = false;
     int openCount_ = 0;
     ToneTimeline toneTimeline_;

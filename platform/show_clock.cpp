@@ -9,6 +9,8 @@ namespace vt {
 
 ShowClock::ShowClock(Options options, ShowPacer* pacer) : options_(options), pacer_(pacer) {}
 
+ShowClock::ShowClock(Options options, KeyFeed& feed) : options_(options), pacer_(nullptr), feed_(&feed) {}
+
 void ShowClock::addKey(ScriptedKey key) {
     // After every key of the same time: keys keep the order they were given in.
     auto at = std::upper_bound(script_.begin(), script_.end(), key.atNanos,
@@ -104,8 +106,23 @@ void ShowClock::admitLiveKeys(std::optional<std::int64_t> dueBy) {
     }
 }
 
+bool ShowClock::feedKeys(std::optional<std::int64_t> t) {
+    if (!feed_) return false;
+    arrived_.clear();
+    if (t) {
+        feed_->keysUpTo(*t, arrived_);
+    } else {
+        feed_->moreKeys(arrived_);
+    }
+    // Their times are the ones the show followed gave them, already later
+    // than every check that came before them there, and so here.
+    for (auto& k : arrived_) addKey(std::move(k));
+    return !arrived_.empty();
+}
+
 void ShowClock::check() {
     admitLiveKeys(now_);
+    feedKeys(now_);
     while (!script_.empty() && script_.front().atNanos <= now_) {
         if (!script_.front().text.empty()) queue_.push_back(std::move(script_.front().text));
         script_.pop_front();
@@ -132,6 +149,8 @@ bool ShowClock::waitForScriptedKey(std::optional<std::int64_t> deadline, Counts 
         const auto next = std::find_if(script_.begin(), script_.end(), counts);
         const bool keyFirst = next != script_.end() && (!deadline || next->atNanos <= *deadline);
         const std::optional<std::int64_t> until = keyFirst ? std::optional(next->atNanos) : deadline;
+        // A replay knows what ends the wait once every key up to its end is known.
+        if (feedKeys(until)) continue;
         if (!until && !pacer_) endRun();
         if (pacer_) {
             const std::size_t before = admitted_.size();
@@ -169,6 +188,7 @@ void ShowClock::waitBriefly(double seconds) {
     holdBegins();
     const auto until = deadlineIn(std::max(seconds, 0.0));
     if (pacer_) pacer_->wait(until, false);
+    feedKeys(until);  // a replay goes no further than the show it follows
     advanceTo(*until);
 }
 

@@ -22,7 +22,9 @@
 //
 // A backend that plays in real time holds show time to its clock through a
 // ShowPacer. Without one the waits take no time at all (the headless runner,
-// the tests). Nothing here knows of threads or of any display system.
+// the tests). A replay of a show that is still being played learns its keys
+// through a KeyFeed as that show settles them. Nothing here knows of threads
+// or of any display system.
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -78,6 +80,20 @@ public:
     virtual void takeLiveKeys(std::vector<ScriptedKey>& into) = 0;
 };
 
+// Where a replay learns the keys of a show still being played: a key check
+// at show time t needs every key up to t, and a wait every key up to its end.
+// Its calls may throw ProgramEnd (the show followed ended before that time).
+class KeyFeed {
+public:
+    virtual ~KeyFeed() = default;
+    // Blocks until every key at or before `t` is known; appends the keys not
+    // given yet (later ones too), in the order taken, with their show times.
+    virtual void keysUpTo(std::int64_t t, std::vector<ScriptedKey>& into) = 0;
+    // For a wait that nothing known ends: blocks until a key not given yet is
+    // known, and appends it and any others.
+    virtual void moreKeys(std::vector<ScriptedKey>& into) = 0;
+};
+
 class ShowClock {
 public:
     struct Options {
@@ -86,6 +102,8 @@ public:
     };
 
     explicit ShowClock(Options options, ShowPacer* pacer = nullptr);
+    // A replay whose keys come from `feed` as it needs them.
+    ShowClock(Options options, KeyFeed& feed);
 
     // A picture reaches the display; it stands from the given show time on.
     std::function<void(const Screen&, std::int64_t)> onHandOver;
@@ -134,6 +152,9 @@ private:
     void checkAnew();
     // Keys that arrived; `dueBy`: the latest show time they may be given.
     void admitLiveKeys(std::optional<std::int64_t> dueBy);
+    // A replay's keys up to `t` (nothing: the next one, whenever it comes);
+    // true when any came.
+    bool feedKeys(std::optional<std::int64_t> t);
     // Waits until a key of the script that `counts` is due, or until
     // `deadline`; true when it was a key.
     template <class Counts>
@@ -143,6 +164,7 @@ private:
 
     Options options_;
     ShowPacer* pacer_;
+    KeyFeed* feed_ = nullptr;
     std::int64_t now_ = 0;
     std::deque<ScriptedKey> script_;  // sorted by time, not yet released
     std::deque<KeyText> queue_;       // released, not yet read
@@ -151,7 +173,7 @@ private:
     std::int64_t keysSeenUntil_ = -1;
     std::int64_t lastAdmitted_ = 0;
     std::vector<ScriptedKey> admitted_;
-    std::vector<ScriptedKey> arrived_;  // scratch for takeLiveKeys
+    std::vector<ScriptedKey> arrived_;  // scratch for takeLiveKeys and the feed
 
     const Screen* lastOffered_ = nullptr;
     int frameLoops_ = 0;

@@ -68,12 +68,16 @@ bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers) {
     return (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
 }
 
-bool isWindowKey(SDL_Scancode scancode) { return scancode == SDL_SCANCODE_PRINTSCREEN; }
+bool isPictureKey(const SDL_Keysym& key) {
+    if (key.scancode == SDL_SCANCODE_PRINTSCREEN) return true;
+    // With Alt too it is AltGr on some systems, which types characters.
+    return key.sym == SDLK_s && (key.mod & KMOD_CTRL) != 0 && (key.mod & (KMOD_ALT | KMOD_GUI)) == 0;
+}
 
 void KeyTranslator::keyDown(const SDL_KeyboardEvent& e, Output& out) {
     settle(out);
     const SDL_Scancode sc = e.keysym.scancode;
-    if (isWindowKey(sc)) return;
+    if (isPictureKey(e.keysym)) return;
     if (e.repeat != 0 && toggleKeyHeld_ == sc) return;
     if (isFullscreenToggle(sc, e.keysym.mod)) {
         // Held down, the key repeats; only the first press toggles.

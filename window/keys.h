@@ -37,9 +37,11 @@ std::optional<KeyText> keypadWithoutCharacter(SDL_Scancode scancode);
 
 // Alt+Enter: the fullscreen toggle, never a key of the show.
 bool isFullscreenToggle(SDL_Scancode scancode, Uint16 modifiers);
-// Keys the window keeps for itself (Print Screen): never a key of the show,
-// not even one that goes down.
-bool isWindowKey(SDL_Scancode scancode);
+// The keys that save the picture shown: Print Screen, and Ctrl+S (by the
+// layout's letter) as in the web page, which desktops leave to the program.
+// The window keeps them: never a key of the show, not even one that goes
+// down (the Ctrl of a Ctrl+S has gone down already, as the Alt of Alt+Enter).
+bool isPictureKey(const SDL_Keysym& key);
 
 // Turns the window's keyboard events, in order, into key texts. A character
 // key waits for its text input event, which SDL sends right after it; when

@@ -9,7 +9,6 @@
 #include <SDL_syswm.h>
 
 #include "device/fatal.h"
-#include "window/print_screen.h"
 
 namespace vt {
 
@@ -82,6 +81,7 @@ SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
             outcome.status = 1;
             outcome.fatalMessage = e.what();
         }
+        show_.showOver();
         watchdog_.arm();
         showDone_.store(true);
         wake_.wake();
@@ -142,8 +142,7 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
         case SDL_QUIT: requestEnd(); break;
         case SDL_SYSWMEVENT: x11_.noteEvent(*e.syswm.msg); break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && e.key.repeat == 0 && haveFrame_)
-                savePictureShown(*front_);
+            if (isPictureKey(e.key.keysym) && e.key.repeat == 0 && haveFrame_) pictures_.save(*front_);
             translator_.keyDown(e.key, keys);
             break;
         case SDL_KEYUP: translator_.keyUp(e.key); break;
@@ -203,6 +202,9 @@ void SdlPlatform::shutDown() {
     wake_.close();
     if (sdlStarted_ && !gone) SDL_Quit();
     sdlStarted_ = false;
+    // The window is gone; the pictures asked for are saved still.
+    watchdog_.waitingFor("the pictures of Print Screen to be saved");
+    pictures_.finish([this] { watchdog_.progress(); });
 }
 
 }  // namespace vt

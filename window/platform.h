@@ -6,9 +6,11 @@
 // - The main thread owns SDL and everything of the window: it makes the
 //   window, sizes and places it and switches it to the full screen
 //   (window/window_mode.h), reads its events and turns keys into key texts
-//   (window/keys.h), shows the pictures (window/presenter.h), saves them on Print Screen
-//   (window/print_screen.h), and between events sleeps on the X connection
-//   (window/wake.h, window/x11.h). This file is its loop.
+//   (window/keys.h), shows the pictures (window/presenter.h), hands a copy
+//   of the one shown to the picture saver on Print Screen or Ctrl+S
+//   (window/print_screen.h, which saves it on a thread of its own), and
+//   between events sleeps on the X connection (window/wake.h, window/x11.h).
+//   This file is its loop.
 // - The show thread runs the show and makes every Platform call, on
 //   SdlShowSide (window/show_side.h): the show clock held to real time, the
 //   waits and the tones are its own; it calls no SDL window function.
@@ -20,8 +22,9 @@
 //
 // Every ending (the window closed or destroyed, the display lost, a signal,
 // the show over) asks the show to end and starts the watchdog
-// (window/watchdog.h), a fourth thread from then on, which ends the process if
-// the shutdown does not finish in time. A window gone from the X side is
+// (window/watchdog.h), a thread from then on, which ends the process if the
+// shutdown stops making progress: the show's thread ending, then the
+// pictures still waiting to be saved. A window gone from the X side is
 // never handed to SDL again (window/x11.h says why).
 #include <SDL.h>
 
@@ -35,6 +38,7 @@
 #include "platform/platform.h"
 #include "window/keys.h"
 #include "window/presenter.h"
+#include "window/print_screen.h"
 #include "window/show_side.h"
 #include "window/signals.h"
 #include "window/wake.h"
@@ -98,6 +102,7 @@ private:
     MainThreadWake wake_;
     SdlShowSide show_{wake_};
     EndSignalWatch signals_;
+    PictureSaver pictures_;
 
     // Main thread only.
     SDL_Window* window_ = nullptr;

@@ -17,10 +17,7 @@ SdlShowSide::SdlShowSide(MainThreadWake& wake)
 
 ShowClock SdlShowSide::freshClock() {
     ShowClock clock(ShowClock::Options{}, this);
-    clock.onHandOver = [this](const Screen& screen, std::int64_t at) {
-        if (recorder_) recorder_->observe(screen, at);
-        publish(screen, at);
-    };
+    clock.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
     return clock;
 }
 
@@ -69,7 +66,14 @@ void SdlShowSide::enter() {
     if (!pacing_.started()) {
         clock_.setStartSecondsSinceMidnight(secondsSinceMidnightNow());
         pacing_.start(Clock::now());
+        if (follower_) follower_->begin(clock_.startSecondsSinceMidnight());
     }
+    // What the last call settled: its time and the keys it took.
+    if (follower_) follower_->reached(clock_.nowNanos(), clock_.admittedKeys());
+}
+
+void SdlShowSide::showOver() {
+    if (follower_) follower_->end(clock_.nowNanos(), clock_.admittedKeys());
 }
 
 void SdlShowSide::openDisplay() {

@@ -18,9 +18,9 @@
 #include <optional>
 #include <vector>
 
-#include "output/recorder.h"
 #include "platform/clocked_platform.h"
 #include "platform/frame_snapshot.h"
+#include "platform/live_show.h"
 #include "platform/platform.h"
 #include "platform/real_time_clock.h"
 #include "platform/show_clock.h"
@@ -62,9 +62,11 @@ public:
     bool takeFrame(std::unique_ptr<FrameSnapshot>& front);
     // Once the show thread has ended, before SDL quits.
     void closeTones() { tones_.close(); }
-    // Before the show thread starts: every picture handed over goes to
-    // `recorder` too, on the show thread, with its show time.
-    void recordTo(Recorder* recorder) { recorder_ = recorder; }
+    // Before the show thread starts: `live` is told how far the show has
+    // got, for a replay of it that follows (the recording).
+    void followedBy(LiveShow* live) { follower_ = live; }
+    // On the show thread, when the show is over however it ended.
+    void showOver();
 
     // Once the show thread has ended, admittedKeys() and
     // startSecondsSinceMidnight() (ClockedPlatform) say what replays the last show.
@@ -109,7 +111,7 @@ private:
     std::unique_ptr<FrameSnapshot> back_;
     std::unique_ptr<FrameSnapshot> lastSent_;
     bool sentAny_ = false;
-    Recorder* recorder_ = nullptr;
+    LiveShow* follower_ = nullptr;
 };
 
 }  // namespace vt

@@ -11,21 +11,38 @@ namespace vt {
 void ShutdownWatchdog::arm() {
     std::lock_guard lock(mutex_);
     if (thread_.joinable() || stopped_) return;
-    const auto deadline = std::chrono::steady_clock::now() + limit_;
-    thread_ = std::thread([this, deadline] {
+    deadline_ = Clock::now() + limit_;
+    thread_ = std::thread([this] {
         std::unique_lock wait(mutex_);
-        if (cv_.wait_until(wait, deadline, [this] { return stopped_; })) return;
-        // Whatever holds the shutdown up may hold stdio's locks too.
-        char line[160];
-        const int n = std::snprintf(line, sizeof line,
-                                    "%s: the program did not end within %.0f s of being asked; leaving at once\n",
-                                    program_invocation_short_name, std::chrono::duration<double>(limit_).count());
-        const std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
-        if (write(STDERR_FILENO, line, length) < 0) {
-            // Nothing more can be said.
+        while (!stopped_) {
+            if (Clock::now() < deadline_) {
+                cv_.wait_until(wait, deadline_);
+                continue;
+            }
+            // Whatever holds the shutdown up may hold stdio's locks too.
+            char line[240];
+            const int n = std::snprintf(line, sizeof line,
+                                        "%s: did not end within %.0f s of being asked (still waiting for %s, with no progress); leaving at once\n",
+                                        program_invocation_short_name,
+                                        std::chrono::duration<double>(limit_).count(), waitingFor_);
+            const std::size_t length = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof line - 1);
+            if (write(STDERR_FILENO, line, length) < 0) {
+                // Nothing more can be said.
+            }
+            _exit(1);
         }
-        _exit(1);
     });
+}
+
+void ShutdownWatchdog::waitingFor(const char* what) {
+    std::lock_guard lock(mutex_);
+    waitingFor_ = what;
+    deadline_ = Clock::now() + limit_;
+}
+
+void ShutdownWatchdog::progress() {
+    std::lock_guard lock(mutex_);
+    deadline_ = Clock::now() + limit_;
 }
 
 void ShutdownWatchdog::stop() {

@@ -51,7 +51,13 @@ std::string timeText(std::int64_t nanos) {
 }
 
 // "[12.345678 s] ", the start of a trace line.
-std::string stamp(std::int64_t nanos) { return "[" + timeText(nanos) + " s] "; }
+std::string stamp(std::int64_t nanos) {
+    // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on "[" + string.
+    std::string line(1, '[');
+    line.append(timeText(nanos));
+    line.append(" s] ");
+    return line;
+}
 
 struct DumpedBlock {
     std::string name;

@@ -1,0 +1,95 @@
+#include "app/finishing.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/end_signal_set.h"
+#include "platform/quoted.h"
+#include "platform/show_clock.h"
+
+namespace vt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Nothing is said of a recording that is complete within this.
+constexpr auto kQuiet = std::chrono::seconds(1);
+// How often the line is said again: in place, or as a line of its own.
+constexpr auto kInPlaceEvery = std::chrono::milliseconds(200);
+constexpr auto kLineEvery = std::chrono::seconds(5);
+// How long an end signal is waited for between looks at the recording.
+constexpr long kLookNanos = 100'000'000;
+
+std::string progressText(const std::string& name, const ReplayRecording::Progress& p) {
+    const double end = secondsOf(p.endNanos.value_or(p.recordedNanos));
+    const double done = std::min(secondsOf(p.recordedNanos), end);
+    const int percent = end > 0 ? static_cast<int>(100.0 * done / end) : 100;
+    char text[64];
+    std::snprintf(text, sizeof text, ": %d %% (%.1f of %.1f s of show)", percent, done, end);
+    return "vantorelisas: finishing " + name + text;
+}
+
+}  // namespace
+
+int finishRecording(ReplayRecording& recording, const OutputTarget& target) {
+    const std::string name = printable(target.given.string());
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const sigset_t endSignals = endSignalSet();
+    const auto began = Clock::now();
+    auto nextLine = began + kQuiet;
+    bool inPlace = false;  // a line on the terminal waits for its end
+    bool said = false;
+    bool cut = false;
+    while (!recording.waitDone(std::chrono::milliseconds(0))) {
+        const timespec look{0, kLookNanos};
+        if (sigtimedwait(&endSignals, nullptr, &look) > 0) {
+            if (inPlace) std::fputc('\n', stderr);
+            inPlace = false;
+            if (cut) {
+                removeOpenTemporaries(target);
+                std::fprintf(stderr, "vantorelisas: left at once: %s was not made\n", name.c_str());
+                std::fflush(stderr);
+                _exit(1);
+            }
+            recording.cut();
+            cut = true;
+            std::fprintf(stderr,
+                         "vantorelisas: %s ends where the recording has got to (again to leave at once, "
+                         "without it)\n",
+                         name.c_str());
+        }
+        const auto now = Clock::now();
+        if (now < nextLine) continue;
+        const std::string line = progressText(name, recording.progress());
+        if (terminal) {
+            std::fprintf(stderr, "\r%s\033[K", line.c_str());
+            inPlace = true;
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        said = true;
+        nextLine = now + (terminal ? kInPlaceEvery : kLineEvery);
+    }
+    if (inPlace) std::fputc('\n', stderr);
+    try {
+        recording.finish();
+    } catch (const OutputError& e) {
+        std::fprintf(stderr, "vantorelisas: the recording was not made: %s\n", e.what());
+        return 1;
+    }
+    const double took = std::chrono::duration<double>(Clock::now() - began).count();
+    if (recording.wasCut()) {
+        const auto p = recording.progress();
+        std::fprintf(stderr, "vantorelisas: %s holds the show up to %.1f s of %.1f, stopped there by a signal\n",
+                     name.c_str(), secondsOf(recording.endNanos()), secondsOf(p.endNanos.value_or(0)));
+    } else if (said) {
+        std::fprintf(stderr, "vantorelisas: %s is complete, %.1f s after the show\n", name.c_str(), took);
+    }
+    return 0;
+}
+
+}  // namespace vt
