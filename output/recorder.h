@@ -17,6 +17,10 @@ public:
     virtual ~Recorder() = default;
     // Every picture handed to the display, with the show time from which it stands.
     virtual void observe(const Screen& screen, std::int64_t nanos) = 0;
+    // The picture observed last stands at least until `nanos`: what can be
+    // written of it is written now rather than at the next picture or at
+    // finish(), to the same file. Nothing, for a kind that cannot.
+    virtual void advanceTo(std::int64_t nanos) { (void)nanos; }
     // Writes what is left and puts the file in place; `endNanos` is when the
     // run ended. Throws OutputError.
     virtual void finish(std::int64_t endNanos) = 0;

@@ -16,6 +16,10 @@ constexpr int kRecordingNiceness = 10;
 
 // Thrown from the picture observer: the replay ends here.
 struct Stop {};
+
+// The last picture of the show, held to its end, is written in steps of this
+// much show time, each a step of progress and a place the recording may be cut.
+constexpr std::int64_t kHeldStepNanos = 100'000'000;
 }  // namespace
 
 ReplayRecording::ReplayRecording(Open open, LiveShow& live, std::vector<ScriptedKey> script, Play play)
@@ -88,6 +92,8 @@ std::int64_t ReplayRecording::replay(Recorder& recorder, LiveShow& live, const s
     platform.addKeys(script);
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
         if (cutAsked_.load(std::memory_order_relaxed) || abandon_.load(std::memory_order_relaxed)) throw Stop{};
+        // Past the end of an interrupted show: a picture the window never showed.
+        if (const auto end = live.endNanos(); end && now > *end) throw ProgramEnd{0};
         recorder.observe(screen, now);
         recordedNanos_.store(now, std::memory_order_relaxed);
     };
@@ -103,14 +109,21 @@ std::int64_t ReplayRecording::replay(Recorder& recorder, LiveShow& live, const s
         stopped = true;
     }
     device.closeScreen();
-    if (stopped) {
+    const auto cutAt = [&](std::int64_t t) {
         std::lock_guard lock(mutex_);
         cut_ = true;
-        return platform.nowNanos();
-    }
+        return t;
+    };
+    if (stopped) return cutAt(platform.nowNanos());
     // The replay is where the show ended, or, at the very end, just before
     // the show says so.
-    return live.waitForEnd();
+    const std::int64_t end = live.waitForEnd();
+    for (std::int64_t t = recordedNanos_.load() + kHeldStepNanos; t < end; t += kHeldStepNanos) {
+        if (cutAsked_.load() || abandon_.load()) return cutAt(t);
+        recorder.advanceTo(t);
+        recordedNanos_.store(t, std::memory_order_relaxed);
+    }
+    return end;
 }
 
 ReplayRecording::Progress ReplayRecording::progress() const {

@@ -37,6 +37,10 @@ void VideoRecorder::observe(const Screen& screen, std::int64_t nanos) {
     observed_ = true;
 }
 
+void VideoRecorder::advanceTo(std::int64_t nanos) {
+    if (!finished_) writeFramesBefore(nanos);
+}
+
 void VideoRecorder::finish(std::int64_t endNanos) {
     if (finished_) return;
     finished_ = true;

@@ -22,6 +22,7 @@ public:
                   const FileSystemCalls& calls = systemFileCalls());
 
     void observe(const Screen& screen, std::int64_t nanos) override;
+    void advanceTo(std::int64_t nanos) override;
     // Writes the frames up to `endNanos` and puts the file in place.
     void finish(std::int64_t endNanos) override;
     int framesWritten() const override { return static_cast<int>(encoder_.framesEncoded()); }

@@ -82,8 +82,8 @@ void PictureSaver::finish(const std::function<void()>& step) {
     if (t.joinable()) t.join();
     if (notSaved > 0) {
         std::fprintf(stderr,
-                     "vantorelisas: %d %s of the picture key not saved: %d pictures were still waiting to be "
-                     "saved then\n",
+                     "vantorelisas: %d %s of Print Screen or Ctrl+S not saved: each came while %d pictures were "
+                     "still waiting to be saved\n",
                      notSaved, notSaved == 1 ? "press" : "presses", kWaiting);
     }
 }

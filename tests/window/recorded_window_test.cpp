@@ -2,11 +2,13 @@
 // as the headless replay of its saved keys makes; ended from outside, a
 // whole file that plays.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/screen.h"
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
 #include "tests/run_program.h"
@@ -26,6 +29,14 @@ namespace fs = std::filesystem;
 using xtest::Child;
 using xtest::Seconds;
 using xtest::XServer;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        out.push_back(text.substr(from, at - from));
+    return out;
+}
 
 // A recording that cannot be made is refused before the show starts, in one
 // line, leaving nothing; no display is needed to find that out.
@@ -148,14 +159,16 @@ TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
     press("a", 2.5);  // the chase and the explosion, then the final scene
     press("a", 1.5);  // the sparks
     // Escape ends the scene it comes in; on a slow machine that may still be
-    // an earlier one, so it comes again until the show has ended.
-    std::optional<int> status;
-    for (int i = 0; i < 15 && !status; ++i) {
-        press("Escape", 0);
-        status = show->wait(Seconds(4));
+    // an earlier one, so it comes again until the show is over and its
+    // window gone. The recording may then take a while to be complete.
+    for (int i = 0; i < 15 && server->waitForWindow("Vantorelisas", Seconds(0)); ++i) press("Escape", 4);
+    EXPECT_EQ(show->wait(Seconds(300)), 0) << show->errors();
+    // A recording that fell behind says how far it is until it is complete, and nothing else.
+    for (const std::string& line : lines(show->errors())) {
+        EXPECT_TRUE(line.starts_with("vantorelisas: finishing " + video.string() + ": ") ||
+                    line.starts_with("vantorelisas: " + video.string() + " is complete, "))
+            << line;
     }
-    EXPECT_EQ(status, 0) << show->errors();
-    EXPECT_EQ(show->errors(), "") << "nothing to say: the encoder kept up";
 
     const auto replay = testing::runProgram(
         VT_HEADLESS_PROGRAM, {"--keys-file", keys.string(), "--record", "replay.mp4", "--record-scale", "1"}, dir);
@@ -235,6 +248,131 @@ TEST_F(RecordedWindow, AnInterruptedShowLeavesAWholeRecording) {
     int k = 0;
     for (; decoded.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << "frame " << k;
     EXPECT_GT(k, 60) << "more than the first second of the title";
+}
+
+// The show ends while its recording is far behind (large pictures, one
+// processor for the show, its replay and the encoder): the window closes and
+// the program says how far the recording is. Ctrl+C then ends the file where
+// it got, a whole video of the show so far; a second one leaves at once and
+// leaves nothing.
+struct FinishingCase {
+    const char* name;
+    std::vector<int> signals;  // one after the other (two of a kind would be one)
+};
+void PrintTo(const FinishingCase& c, std::ostream* os) { *os << c.name; }
+
+class FinishingRecording : public RecordedWindow, public ::testing::WithParamInterface<FinishingCase> {};
+
+TEST_P(FinishingRecording, CtrlCWhileFinishing) {
+    if (!xtest::findProgram("taskset")) GTEST_SKIP() << "taskset is needed (Debian package util-linux)";
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &cpus)) ++cpu;
+    const fs::path video = dir / "long.webm";
+    // Its stderr comes as the child's stdout, to be read as it goes.
+    Child show({"/bin/sh", "-c", "exec taskset -c \"$0\" \"$1\" --record \"$2\" --record-scale 3 2>&1",
+                std::to_string(cpu), VT_SHOW_PROGRAM, video.string()},
+               server->env());
+    const auto window = server->waitForWindow("Vantorelisas", Seconds(20));
+    ASSERT_TRUE(window);
+    std::this_thread::sleep_for(Seconds(8));
+    server->requestClose(*window);
+    std::optional<std::string> line;
+    while ((line = show.readLine(Seconds(60))) && !line->starts_with("vantorelisas: finishing ")) {
+    }
+    if (!line) {
+        EXPECT_EQ(show.wait(Seconds(10)), 0) << show.errors();
+        GTEST_SKIP() << "the recording kept up with the show: nothing to finish";
+    }
+    EXPECT_TRUE(line->starts_with("vantorelisas: finishing " + video.string() + ": ")) << *line;
+    EXPECT_NE(line->find(" s of show)"), std::string::npos) << *line;
+    for (int sig : GetParam().signals) show.signal(sig);
+    const auto status = show.wait(Seconds(120));
+    std::vector<std::string> said;
+    while (auto more = show.readLine(Seconds(0.5))) said.push_back(*more);
+    if (GetParam().signals.size() == 1) {
+        EXPECT_EQ(status, 0);
+        EXPECT_NE(std::find(said.begin(), said.end(),
+                            "vantorelisas: " + video.string() +
+                                " ends where the recording has got to (again to leave at once, without it)"),
+                  said.end())
+            << ::testing::PrintToString(said);
+        double heldTo = 0, showEnd = 0;
+        const std::string holds = "vantorelisas: " + video.string() + " holds the show up to %lf s of %lf";
+        ASSERT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& l) {
+            return std::sscanf(l.c_str(), holds.c_str(), &heldTo, &showEnd) == 2;
+        })) << ::testing::PrintToString(said);
+        EXPECT_LT(heldTo, showEnd);
+        EXPECT_EQ(testing::listing(dir), std::vector<std::string>{"long.webm: WebM"}) << "no temporary file is left";
+        testing::DecodedVideo decoded(video.string());
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        testing::DecodedFrame f;
+        int k = 0;
+        for (; decoded.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << "frame " << k;
+        EXPECT_NEAR(k / 60.0, heldTo, 0.11) << "the file holds the show up to where it says";
+    } else {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(std::find(said.begin(), said.end(), "vantorelisas: left at once: " + video.string() + " was not made"),
+                  said.end())
+            << ::testing::PrintToString(said);
+        EXPECT_TRUE(testing::listing(dir).empty()) << ::testing::PrintToString(testing::listing(dir));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FinishingRecording,
+                         ::testing::Values(FinishingCase{"OnceEndsTheFileThere", {SIGINT}},
+                                           FinishingCase{"TwiceLeavesAtOnceWithoutIt", {SIGINT, SIGTERM}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Print Screen pressed hundreds of times a second: the window goes on showing
+// the show, the presses it cannot save are counted in one line, and the key
+// file and the recording are complete.
+TEST_F(RecordedWindow, APrintScreenStormHoldsNothingUp) {
+    const fs::path pictures = dir / "pictures", video = dir / "storm.webm", keys = dir / "storm.keys";
+    fs::create_directories(pictures);
+    auto env = server->env();
+    env["XDG_PICTURES_DIR"] = pictures.string();
+    Child show({VT_SHOW_PROGRAM, "--record", video.string(), "--record-scale", "1", "--save-keys", keys.string()}, env);
+    const auto window = server->waitForWindow("Vantorelisas", Seconds(20));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(xtest::xdotool(*server, {"windowfocus", "--sync", std::to_string(*window)}), "");
+    std::this_thread::sleep_for(Seconds(1.5));
+    // Faster than this, SDL takes a press for a repeat of the last.
+    constexpr int kPresses = 300;
+    std::vector<std::string> storm = {"key", "--delay", "3"};
+    storm.insert(storm.end(), kPresses, "Print");
+    std::thread presses([&] { EXPECT_EQ(xtest::xdotool(*server, storm), ""); });
+    // The title's figures rock on meanwhile.
+    std::this_thread::sleep_for(Seconds(0.2));
+    const auto before = server->grab(*window, 0, 0, kScreenWidth, kScreenHeight);
+    std::this_thread::sleep_for(Seconds(1));
+    const auto after = server->grab(*window, 0, 0, kScreenWidth, kScreenHeight);
+    presses.join();
+    EXPECT_FALSE(before.empty());
+    EXPECT_NE(before, after) << "the window showed the same picture a second later";
+    show.signal(SIGTERM);
+    EXPECT_EQ(show.wait(Seconds(300)), 0) << show.errors();
+
+    const std::string& err = show.errors();
+    int saidSaved = 0, notSaved = 0, countLines = 0;
+    for (const std::string& line : lines(err)) {
+        if (line.starts_with("vantorelisas: picture of show time ")) ++saidSaved;
+        countLines += std::sscanf(line.c_str(), "vantorelisas: %d presses of Print Screen or Ctrl+S not saved", &notSaved);
+    }
+    const auto files = testing::listing(pictures);
+    EXPECT_GE(files.size(), 8u);
+    EXPECT_LE(countLines, 1) << "one line counts them all";
+    EXPECT_EQ(static_cast<int>(files.size()), saidSaved);
+    EXPECT_EQ(static_cast<int>(files.size()) + notSaved, kPresses) << err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
+    for (const std::string& f : files) EXPECT_TRUE(f.ends_with(".png: PNG")) << f;
+    const auto listed = testing::listing(dir);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "storm.webm: WebM"), listed.end()) << ::testing::PrintToString(listed);
+    const std::string keyFile = testing::readWholeFile(keys);
+    EXPECT_NE(keyFile.find("\nseed "), std::string::npos) << keyFile;
+    EXPECT_NE(keyFile.find("\nstart-time "), std::string::npos) << keyFile;
+    EXPECT_EQ(keyFile.find("Print"), std::string::npos) << "Print Screen is no key of the show";
 }
 
 }  // namespace

@@ -237,6 +237,35 @@ TEST(KeyTranslator, PrintScreenIsNoKeyOfTheShow) {
     EXPECT_EQ(f.endOfBatch(), std::vector<KeyText>{"z"});
 }
 
+// Ctrl+S saves the picture, as in the web page: the S is no key of the show
+// (the Ctrl has gone down before it, a key of the show as any modifier is).
+// With Alt too it is AltGr, which types; without Ctrl it is a letter.
+TEST(KeyTranslator, CtrlSIsThePictureKeyAndNoKeyOfTheShow) {
+    const struct {
+        Uint16 mod;
+        bool pictureKey;
+    } cases[] = {{KMOD_LCTRL, true},          {KMOD_RCTRL | KMOD_LSHIFT, true}, {KMOD_NONE, false},
+                 {KMOD_LCTRL | KMOD_RALT, false}, {KMOD_LCTRL | KMOD_LGUI, false}, {KMOD_LSHIFT, false}};
+    for (const auto& c : cases) {
+        SDL_KeyboardEvent e = keyEvent(SDL_SCANCODE_S, c.mod);
+        e.keysym.sym = SDLK_s;
+        EXPECT_EQ(isPictureKey(e.keysym), c.pictureKey) << std::hex << c.mod;
+    }
+    // On a layout whose S sits elsewhere the letter counts, not the place.
+    SDL_KeyboardEvent moved = keyEvent(SDL_SCANCODE_SEMICOLON, KMOD_LCTRL);
+    moved.keysym.sym = SDLK_s;
+    EXPECT_TRUE(isPictureKey(moved.keysym));
+    SDL_KeyboardEvent print = keyEvent(SDL_SCANCODE_PRINTSCREEN);
+    EXPECT_TRUE(isPictureKey(print.keysym));
+
+    Feed f;
+    f.down(SDL_SCANCODE_LCTRL);
+    SDL_KeyboardEvent s = keyEvent(SDL_SCANCODE_S, KMOD_LCTRL);
+    s.keysym.sym = SDLK_s;
+    f.t.keyDown(s, f.out);
+    EXPECT_EQ(f.endOfBatch(), std::vector<KeyText>{""}) << "only the Ctrl went down";
+}
+
 TEST(KeyTranslator, AltEnterTogglesOnceAndNeverReachesTheQueue) {
     Feed f;
     f.down(SDL_SCANCODE_LALT).down(SDL_SCANCODE_RETURN, KMOD_LALT);
