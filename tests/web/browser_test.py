@@ -33,22 +33,6 @@ MAX_GZIPPED = 400 * 1024
 MAX_CPU_SHARE = 0.15
 
 
-class Run:
-    def __init__(self, args):
-        self.args = args
-        self.failures = []
-        self.notes = []
-        self.lock = threading.Lock()
-
-    def fail(self, text):
-        with self.lock:
-            self.failures.append(text)
-
-    def note(self, text):
-        with self.lock:
-            self.notes.append(text)
-
-
 def check_folder(run):
     names = sorted(os.listdir(run.args.page))
     if names != ["index.html", "vantorelisas.js", "vantorelisas.wasm"]:
@@ -70,7 +54,7 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--headless", required=True)
     parser.add_argument("--out", required=True)
-    run = Run(parser.parse_args())
+    run = support.Run(parser.parse_args())
     os.makedirs(run.args.out, exist_ok=True)
     downloads = os.path.join(run.args.out, "downloads")
     os.makedirs(downloads, exist_ok=True)
@@ -82,9 +66,9 @@ def main():
     started = time.monotonic()
     tabs = []
     try:
-        jobs = [threading.Thread(target=guarded, args=(run, tabs, scripted_show, run, browser, server, seed, i == 0))
+        jobs = [threading.Thread(target=run.guarded, args=(tabs, scripted_show, run, browser, server, seed, i == 0))
                 for i, seed in enumerate(SEEDS)]
-        jobs.append(threading.Thread(target=guarded, args=(run, tabs, live_show, run, browser, server, downloads)))
+        jobs.append(threading.Thread(target=run.guarded, args=(tabs, live_show, run, browser, server, downloads)))
         for job in jobs:
             job.start()
         for job in jobs:
@@ -101,18 +85,7 @@ def main():
         run.fail(f"the page asked for more than its own folder: {foreign}")
     run.note(f"the page's server was asked for: {sorted(set(r.split('?')[0] for r in server.requests))}")
     run.note(f"the browser test took {time.monotonic() - started:.0f} s")
-    for n in run.notes:
-        print(n)
-    for f in run.failures:
-        print("FAILED:", f)
-    return 1 if run.failures else 0
-
-
-def guarded(run, tabs, job, *args):
-    try:
-        tabs.append(job(*args))
-    except Exception as e:  # a scenario that cannot go on is one failure, the others still run
-        run.fail(f"{job.__name__}: {type(e).__name__}: {e}")
+    return run.report()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,39 @@ import threading
 import png
 
 
+class Run:
+    """A test's arguments, and what it found: failures and notes, from any thread."""
+
+    def __init__(self, args):
+        self.args = args
+        self.failures = []
+        self.notes = []
+        self.lock = threading.Lock()
+
+    def fail(self, text):
+        with self.lock:
+            self.failures.append(text)
+
+    def note(self, text):
+        with self.lock:
+            self.notes.append(text)
+
+    def guarded(self, tabs, job, *args):
+        """job(*args), its tab added to `tabs`; a scenario that cannot go on is one failure, the others still run."""
+        try:
+            tabs.append(job(*args))
+        except Exception as e:
+            self.fail(f"{job.__name__}: {type(e).__name__}: {e}")
+
+    def report(self):
+        """Prints the notes and the failures; the test's exit status."""
+        for n in self.notes:
+            print(n)
+        for f in self.failures:
+            print("FAILED:", f)
+        return 1 if self.failures else 0
+
+
 class Server:
     """build/web as any static host would serve it, on a port free at the time."""
 
