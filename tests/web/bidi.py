@@ -13,6 +13,7 @@ The browser and its profile go when the Browser is closed (use it in a
 """
 import base64
 import ctypes
+import glob
 import hashlib
 import json
 import os
@@ -27,16 +28,19 @@ import threading
 import time
 
 FIREFOX = "/usr/bin/firefox-esr"
+PROFILE_PREFIX = "vt-firefox-"
 
 # user.js of the profile. The remote agent sets most of these itself once it
 # runs; here they hold from the first moment.
 PREFERENCES = {
-    # Nothing but this machine: a manual proxy on a closed port, which
-    # 127.0.0.1 and localhost bypass, and no DNS of the browser's own.
+    # Nothing but this machine: no names looked up, and a manual proxy on a
+    # closed port, with no direct try when it fails, which 127.0.0.1 bypasses.
+    "network.dns.disabled": True,
     "network.proxy.type": 1,
     "network.proxy.http": "127.0.0.1",
     "network.proxy.http_port": 9,
     "network.proxy.share_proxy_settings": True,
+    "network.proxy.failover_direct": False,
     "network.proxy.allow_hijacking_localhost": False,
     "network.trr.mode": 5,
     "network.dns.disablePrefetch": True,
@@ -49,6 +53,7 @@ PREFERENCES = {
     "app.normandy.enabled": False,
     "app.normandy.api_url": "",
     "app.shield.optoutstudies.enabled": False,
+    "messaging-system.rsexperimentloader.enabled": False,
     "datareporting.policy.dataSubmissionEnabled": False,
     "datareporting.healthreport.uploadEnabled": False,
     "datareporting.usage.uploadEnabled": False,
@@ -254,9 +259,22 @@ def _remote(value):
     return {"type": kind}  # a node, a function, a window: only what it is
 
 
+def _remove_abandoned_profiles():
+    """The profiles of browsers whose test was killed, which could not remove them then."""
+    for path in glob.glob(os.path.join(tempfile.gettempdir(), PROFILE_PREFIX + "*")):
+        try:
+            with open(os.path.join(path, "owner")) as f:
+                os.kill(int(f.read()), 0)
+        except ProcessLookupError:
+            shutil.rmtree(path, ignore_errors=True)
+        except (OSError, ValueError):  # not ours to judge: another user's, or not yet written
+            pass
+
+
 class Browser:
     def __init__(self, firefox=FIREFOX, start_timeout=60, preferences=None):
-        self.profile = tempfile.mkdtemp(prefix="vt-firefox-")
+        _remove_abandoned_profiles()
+        self.profile = tempfile.mkdtemp(prefix=PROFILE_PREFIX)
         self.process = None
         self._socket = None
         self._next_id = 0
@@ -265,12 +283,13 @@ class Browser:
         self._events = {}   # context -> queue of events
         self._gone = False
         try:
+            with open(os.path.join(self.profile, "owner"), "w") as f:
+                f.write(str(os.getpid()))
             with open(os.path.join(self.profile, "user.js"), "w") as f:
                 for name, value in {**PREFERENCES, **(preferences or {})}.items():
                     f.write(_preference(name, value))
+            # A crash ends the browser: no reporter program left waiting for someone.
             env = dict(os.environ, MOZ_CRASHREPORTER_DISABLE="1")
-            for name in ("DISPLAY", "WAYLAND_DISPLAY"):  # headless: no window anywhere
-                env.pop(name, None)
             self.log = open(os.path.join(self.profile, "browser.log"), "wb")
             self.process = subprocess.Popen(
                 [firefox, "--headless", "--no-remote", "--profile", self.profile, "--remote-debugging-port=0",
