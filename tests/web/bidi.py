@@ -95,12 +95,6 @@ PREFERENCES = {
     "browser.sessionstore.resume_from_crash": False,
     "browser.translations.enable": False,
     "browser.ml.enable": False,
-    # A test's page plays at its pace in a tab the browser would otherwise
-    # take for a background one.
-    "dom.min_background_timeout_value": 4,
-    "dom.timeout.enable_budget_timer_throttling": False,
-    "media.autoplay.default": 0,
-    "media.autoplay.blocking_policy": 0,
 }
 
 # Characters WebDriver gives the keys that type none.

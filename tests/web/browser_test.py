@@ -16,7 +16,6 @@ whole and centred.
 
 Usage: browser_test.py --page DIR --headless PROGRAM --out DIR
 """
-import argparse
 import gzip
 import os
 import sys
@@ -50,12 +49,7 @@ def check_folder(run):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--headless", required=True)
-    parser.add_argument("--out", required=True)
-    run = support.Run(parser.parse_args())
-    os.makedirs(run.args.out, exist_ok=True)
+    run = support.Run.from_command_line()
     downloads = os.path.join(run.args.out, "downloads")
     os.makedirs(downloads, exist_ok=True)
     for f in os.listdir(downloads):
@@ -80,10 +74,7 @@ def main():
     finally:
         browser.close()
         server.close()
-    foreign = sorted(set(u for tab in tabs for u in tab.requested() if not u.startswith(server.url())))
-    if foreign:
-        run.fail(f"the page asked for more than its own folder: {foreign}")
-    run.note(f"the page's server was asked for: {sorted(set(r.split('?')[0] for r in server.requests))}")
+    run.check_requests(tabs, server)
     run.note(f"the browser test took {time.monotonic() - started:.0f} s")
     return run.report()
 

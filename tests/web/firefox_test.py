@@ -12,8 +12,6 @@ square, in a 1920 x 1080 viewport. Nothing may be fetched from elsewhere.
 
 Usage: firefox_test.py --page DIR --headless PROGRAM --out DIR
 """
-import argparse
-import os
 import signal
 import sys
 import threading
@@ -41,12 +39,7 @@ def firefox_show(run, browser, server):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--headless", required=True)
-    parser.add_argument("--out", required=True)
-    run = support.Run(parser.parse_args())
-    os.makedirs(run.args.out, exist_ok=True)
+    run = support.Run.from_command_line()
     # Ended from outside: the browser and its profile still go.
     signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     server = support.Server(run.args.page)
@@ -66,12 +59,7 @@ def main():
                 watchdog.cancel()
     finally:
         server.close()
-    # The page's icon is "data:,", which no one is asked for.
-    foreign = sorted(set(u for tab in tabs for u in tab.requested()
-                         if not u.startswith(server.url()) and not u.startswith("data:")))
-    if foreign:
-        run.fail(f"the page asked for more than its own folder: {foreign}")
-    run.note(f"the page's server was asked for: {sorted(set(r.split('?')[0] for r in server.requests))}")
+    run.check_requests(tabs, server)
     run.note(f"the Firefox test took {time.monotonic() - started:.0f} s")
     return run.report()
 
