@@ -97,8 +97,18 @@ PREFERENCES = {
     "browser.ml.enable": False,
 }
 
+# A touch screen as the page sees it: touch events and their APIs, five
+# touch points, and a coarse pointer that cannot hover (Browser(touch=True)).
+TOUCH_PREFERENCES = {
+    "dom.w3c_touch_events.enabled": 1,
+    "dom.w3c_touch_events.legacy_apis.enabled": True,
+    "dom.maxtouchpoints.testing.value": 5,
+    "ui.primaryPointerCapabilities": 1,
+    "ui.allPointerCapabilities": 1,
+}
+
 # Characters WebDriver gives the keys that type none.
-KEYS = {"Escape": "\ue00c", "Enter": "\ue007", "Tab": "\ue004", "Backspace": "\ue003", "Space": " ",
+KEYS = {"Escape": "\ue00c", "Enter": "\ue006", "Tab": "\ue004", "Backspace": "\ue003", "Space": " ",
         "ArrowLeft": "\ue012", "ArrowUp": "\ue013", "ArrowRight": "\ue014", "ArrowDown": "\ue015",
         "Shift": "\ue008", "Control": "\ue009", "Alt": "\ue00a", "Meta": "\ue03d",
         **{f"F{n}": chr(0xe031 + n - 1) for n in range(1, 13)}}
@@ -266,7 +276,7 @@ def _remove_abandoned_profiles():
 
 
 class Browser:
-    def __init__(self, firefox=FIREFOX, start_timeout=60, preferences=None):
+    def __init__(self, firefox=FIREFOX, start_timeout=60, preferences=None, touch=False):
         _remove_abandoned_profiles()
         self.profile = tempfile.mkdtemp(prefix=PROFILE_PREFIX)
         self.process = None
@@ -280,7 +290,8 @@ class Browser:
             with open(os.path.join(self.profile, "owner"), "w") as f:
                 f.write(str(os.getpid()))
             with open(os.path.join(self.profile, "user.js"), "w") as f:
-                for name, value in {**PREFERENCES, **(preferences or {})}.items():
+                chosen = {**PREFERENCES, **(TOUCH_PREFERENCES if touch else {}), **(preferences or {})}
+                for name, value in chosen.items():
                     f.write(_preference(name, value))
             # A crash ends the browser: no reporter program left waiting for someone.
             env = dict(os.environ, MOZ_CRASHREPORTER_DISABLE="1")
@@ -485,7 +496,8 @@ class Tab:
         self.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps})
 
     def tap(self, x, y):
-        """A finger's tap: touch events (with the browser's touch events on) and pointer events."""
+        """A finger's tap: touchstart and touchend, pointer events of type "touch", then the mouse events
+        and the click a browser makes of a tap (in any Browser; Browser(touch=True) is a touch screen too)."""
         self.actions({"type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"}, "actions": [
             {"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport"},
             {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]})
