@@ -5,7 +5,9 @@ preferences keep it off the network: no updates, telemetry, studies, remote
 settings, safe browsing, captive portal or connectivity checks, and every
 address that is not this machine's sent to a closed port of this machine.
 The browser and its profile go when the Browser is closed (use it in a
-`with`), and the browser also when this process dies.
+`with`); the browser also goes when the thread that started it ends (start it
+in the main thread), and a later Browser removes the profile of a process
+that was killed.
 
     with bidi.Browser() as browser:
         tab = browser.open("http://127.0.0.1:8000/", 1280, 720)
