@@ -17,17 +17,17 @@ void FlashMeter::TransitionLog::note(std::size_t pixel, std::int32_t frame) {
     std::uint8_t& next = next_[pixel];
     if (held_[pixel] == kHeld) {
         // With this one, kHeld + 1 transitions from `oldest` to `frame`: every
-        // window that holds both ends has too many.
+        // window that holds both ends has too many. It ends from `frame` on,
+        // and before a second after `oldest`.
         const std::int32_t oldest = recent[next];
-        if (frame - oldest < kFramesPerSecond) {
-            const std::int32_t first = std::max(frame, countedUntil_[pixel] + 1);
-            const std::int32_t last = oldest + kFramesPerSecond - 1;
-            if (first <= last) {
-                if (change_.size() < static_cast<std::size_t>(last) + 2) change_.resize(static_cast<std::size_t>(last) + 2, 0);
-                ++change_[static_cast<std::size_t>(first)];
-                --change_[static_cast<std::size_t>(last) + 1];
-                countedUntil_[pixel] = last;
-            }
+        const std::int32_t first = std::max(frame, countedUntil_[pixel] + 1);
+        const std::int32_t last = oldest + kFramesPerSecond - 1;
+        if (first <= last) {
+            const auto end = static_cast<std::size_t>(last) + 1;
+            if (change_.size() <= end) change_.resize(end + 1, 0);
+            ++change_[static_cast<std::size_t>(first)];
+            --change_[end];
+            countedUntil_[pixel] = last;
         }
     } else {
         ++held_[pixel];
