@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/recorder.h"
+#include "output/recorder.h"
 
 namespace vt::cli {
 

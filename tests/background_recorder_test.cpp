@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/background_recorder.h"
-#include "platform/output_file.h"
+#include "output/background_recorder.h"
+#include "output/file.h"
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
 #include "tests/temp_folder.h"

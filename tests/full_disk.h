@@ -2,7 +2,7 @@
 // File calls whose every write finds the disk full.
 #include <cerrno>
 
-#include "platform/output_file.h"
+#include "output/file.h"
 
 namespace vt::testing {
 

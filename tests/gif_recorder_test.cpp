@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gif_recorder.h"
+#include "output/gif_recorder.h"
 #include "tests/disk_listing.h"
 #include "tests/full_disk.h"
 #include "tests/gif_file.h"

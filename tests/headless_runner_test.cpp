@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "device/font.h"
-#include "platform/key_script.h"
-#include "platform/png_writer.h"
 #include "device/screen.h"
+#include "output/png_writer.h"
+#include "platform/key_script.h"
 #include "show/credits.h"
 #include "tests/disk_listing.h"
 #include "tests/png_rgb.h"
+#include "tests/png_text.h"
 #include "tests/private_mounts.h"
 #include "tests/runner_fixture.h"
 #include "tests/special_files.h"
-#include "tests/png_text.h"
 #include "tests/temp_folder.h"
 
 namespace vt {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "output/file.h"
 #include "tests/disk_listing.h"
 #include "tests/full_disk.h"
 #include "tests/special_files.h"

@@ -14,8 +14,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/output_file.h"
-#include "platform/picture_file.h"
+#include "output/file.h"
+#include "output/picture_file.h"
 #include "tests/disk_listing.h"
 #include "tests/private_mounts.h"
 #include "tests/temp_folder.h"

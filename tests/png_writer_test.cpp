@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/output_file.h"
-#include "platform/png_writer.h"
+#include "output/file.h"
+#include "output/png_writer.h"
 
 namespace vt {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "device/fmath.h"
-#include "platform/png_writer.h"
+#include "output/png_writer.h"
 #include "show/figure_frames.h"
 #include "show_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "output/png_writer.h"
 #include "scenes/middle/saucer.h"
 #include "show/show.h"
 #include "show/zoom_images.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/png_writer.h"
+#include "output/png_writer.h"
 #include "show/figure_frames.h"
 #include "show/title_scene.h"
 #include "show_fixture.h"

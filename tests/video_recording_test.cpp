@@ -12,10 +12,10 @@
 
 #include "device/device.h"
 #include "device/fatal.h"
+#include "output/recorder.h"
+#include "output/video_encoder.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
-#include "platform/recorder.h"
-#include "platform/video_encoder.h"
 #include "show/show.h"
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/typed_keys.h"
-#include "platform/web_keys.h"
+#include "web/keys.h"
 
 namespace vt {
 namespace {

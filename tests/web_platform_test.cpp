@@ -14,9 +14,9 @@
 
 #include "device/device.h"
 #include "platform/headless.h"
-#include "platform/web_keys.h"
-#include "platform/web_platform.h"
 #include "show/show.h"
+#include "web/keys.h"
+#include "web/platform.h"
 
 namespace vt {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/browser_page.h"
 #include "platform/key_script.h"
 #include "platform/real_time_clock.h"
-#include "platform/web_keys.h"
-#include "platform/web_platform.h"
 #include "show/show.h"
+#include "web/browser_page.h"
+#include "web/keys.h"
+#include "web/platform.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl_frame.h"
 #include "tests/window/window_fixture.h"
+#include "window/frame.h"
 
 namespace vt {
 namespace {

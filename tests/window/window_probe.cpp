@@ -30,13 +30,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl_platform.h"
 #include "show/figure_frames.h"
 #include "show/show.h"
 #include "show/title_scene.h"
 #include "show/zoom_images.h"
 #include "tests/window/probe_picture.h"
 #include "tests/window/rocking_watch.h"
+#include "window/platform.h"
 
 namespace {
 

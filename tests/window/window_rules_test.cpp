@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/sdl_frame.h"
-#include "platform/sdl_keys.h"
-#include "platform/sdl_window_place.h"
+#include "window/frame.h"
+#include "window/keys.h"
+#include "window/window_place.h"
 
 namespace vt {
 namespace {

@@ -15,9 +15,9 @@
 #include <sstream>
 #include <thread>
 
+#include "output/png_writer.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
-#include "platform/png_writer.h"
 #include "tests/png_text.h"
 #include "tests/window/probe_picture.h"
 #include "tests/window/window_fixture.h"

@@ -1,11 +1,11 @@
 // Keys for the show. What a key going down means is the show's own rule
-// (vt_key_meaning, platform/web_keys.cpp); the keys the show takes wait here,
+// (vt_key_meaning, web/keys.cpp); the keys the show takes wait here,
 // each with the moment it was pressed on the clock of performance.now(),
 // until the show asks for them. A show waiting for a key sleeps in sleep().
 var VT = VT || {};
 
 VT.keys = {
-  // How the show's rule says a key is used: WebKeyUse in platform/web_keys.h.
+  // How the show's rule says a key is used: WebKeyUse in web/keys.h.
   use: {show: 0, keyDown: 1, browser: 2, fullScreen: 3, savePicture: 4},
   queue: [],    // {code, atMs}
   wake: null,   // ends the show's sleep when a key comes

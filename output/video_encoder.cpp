@@ -1,0 +1,214 @@
+#include "output/video_encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+
+namespace vt {
+
+namespace {
+
+struct EncoderOption {
+    const char* key;
+    const char* value;
+};
+
+// Lossless: even at a quantiser of 1, H.264 puts single-pixel detail 4 to 5
+// levels off, and flat areas cost little either way. The speed settings keep
+// a whole show's encoding to seconds.
+std::vector<EncoderOption> optionsFor(const VideoFormat& format) {
+    if (std::string_view(format.encoder) == "libx264") return {{"preset", "superfast"}, {"qp", "0"}};
+    return {{"lossless", "1"}, {"deadline", "realtime"}, {"cpu-used", "5"}, {"row-mt", "1"}};
+}
+
+std::string avError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+bool canEncode(const VideoFormat& format) {
+    return av_guess_format(format.muxer, nullptr, nullptr) != nullptr &&
+           avcodec_find_encoder_by_name(format.encoder) != nullptr;
+}
+
+// Where the libraries' bytes go, and the first error in writing them: the
+// output file must not throw through C code.
+struct VideoEncoder::Sink {
+    Sink(const OutputTarget& target, const FileSystemCalls& calls) : file(target, calls) {}
+    OutputFile file;
+    std::string error;
+
+    template <class Call>
+    auto guarded(Call call, decltype(call()) failed) noexcept {
+        try {
+            return call();
+        } catch (const std::exception& e) {
+            if (error.empty()) error = e.what();
+            return failed;
+        }
+    }
+};
+
+struct VideoEncoder::Codec {
+    ~Codec() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+        if (format) format->pb = nullptr;
+        avformat_free_context(format);
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    AVFormatContext* format = nullptr;
+    AVIOContext* io = nullptr;
+    AVCodecContext* context = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+};
+
+VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format, int width, int height,
+                           int framesPerSecond, const FileSystemCalls& calls)
+    : sink_(std::make_unique<Sink>(target, calls)), codec_(std::make_unique<Codec>()) {
+    // Our messages say what went wrong; the libraries' own would be more lines.
+    av_log_set_level(AV_LOG_QUIET);
+    Codec& c = *codec_;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
+    const AVOutputFormat* container = av_guess_format(format.muxer, nullptr, nullptr);
+    if (!encoder || !container) {
+        throw OutputError(cannotWrite(target.given, std::string("the installed FFmpeg libraries cannot make ") + format.name));
+    }
+    check(avformat_alloc_output_context2(&c.format, container, nullptr, nullptr), "the container");
+    // The same show gives the same file, byte for byte: no random segment
+    // identifier, no library version.
+    c.format->flags |= AVFMT_FLAG_BITEXACT;
+
+    constexpr int kBufferBytes = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    // The buffer's type differs between FFmpeg versions; a generic lambda fits both.
+    const auto writeOut = [](void* opaque, auto* bytes, int size) -> int {
+        auto* sink = static_cast<Sink*>(opaque);
+        return sink->guarded(
+            [&] {
+                sink->file.write({reinterpret_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(size)});
+                return size;
+            },
+            AVERROR(EIO));
+    };
+    const auto seekTo = [](void* opaque, std::int64_t offset, int whence) -> std::int64_t {
+        auto* sink = static_cast<Sink*>(opaque);
+        return sink->guarded(
+            [&]() -> std::int64_t {
+                whence &= ~AVSEEK_FORCE;
+                if (whence == AVSEEK_SIZE) return sink->file.size();
+                return sink->file.seek(offset, whence);
+            },
+            std::int64_t{AVERROR(EIO)});
+    };
+    c.io = avio_alloc_context(buffer, kBufferBytes, 1, sink_.get(), nullptr, writeOut, seekTo);
+    if (!c.io) {
+        av_free(buffer);
+        check(AVERROR(ENOMEM), "the output");
+    }
+    c.format->pb = c.io;
+
+    c.context = avcodec_alloc_context3(encoder);
+    if (!c.context) check(AVERROR(ENOMEM), "the encoder");
+    AVCodecContext& e = *c.context;
+    e.width = width;
+    e.height = height;
+    e.pix_fmt = AV_PIX_FMT_YUV420P;
+    e.time_base = {1, framesPerSecond};
+    e.framerate = {framesPerSecond, 1};
+    e.color_range = AVCOL_RANGE_JPEG;  // see output/video_picture.h
+    e.color_primaries = AVCOL_PRI_BT709;
+    e.color_trc = AVCOL_TRC_IEC61966_2_1;  // the palette's colours are sRGB
+    e.colorspace = AVCOL_SPC_BT709;
+    // More threads hardly shorten a show's encoding, and each holds frames of its own.
+    e.thread_count = 8;
+    if (container->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    for (const EncoderOption& o : optionsFor(format)) av_dict_set(&options, o.key, o.value, 0);
+    const int opened = avcodec_open2(c.context, encoder, &options);
+    av_dict_free(&options);
+    check(opened, "the encoder");
+
+    c.stream = avformat_new_stream(c.format, nullptr);
+    if (!c.stream) check(AVERROR(ENOMEM), "the stream");
+    c.stream->time_base = e.time_base;
+    c.stream->avg_frame_rate = e.framerate;
+    check(avcodec_parameters_from_context(c.stream->codecpar, c.context), "the stream");
+    check(avformat_write_header(c.format, nullptr), "the header");
+
+    c.frame = av_frame_alloc();
+    c.packet = av_packet_alloc();
+    if (!c.frame || !c.packet) check(AVERROR(ENOMEM), "a frame");
+    c.frame->format = e.pix_fmt;
+    c.frame->width = width;
+    c.frame->height = height;
+    c.frame->color_range = e.color_range;
+    c.frame->color_primaries = e.color_primaries;
+    c.frame->color_trc = e.color_trc;
+    c.frame->colorspace = e.colorspace;
+    check(av_frame_get_buffer(c.frame, 0), "a frame");
+}
+
+VideoEncoder::~VideoEncoder() = default;  // the output file, never put in place, removes itself
+
+void VideoEncoder::check(int result, const char* what) const {
+    if (result >= 0) return;
+    if (!sink_->error.empty()) throw OutputError(sink_->error);
+    throw OutputError(cannotWrite(sink_->file.target().given, std::string(what) + ": " + avError(result)));
+}
+
+YuvPlanes VideoEncoder::newPicture() {
+    AVFrame* f = codec_->frame;
+    // The encoder may still hold the last picture; this one gets its own buffer then.
+    check(av_frame_make_writable(f), "a frame");
+    return {f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->linesize[2]};
+}
+
+void VideoEncoder::encodeFrame() {
+    codec_->frame->pts = frames_;
+    check(avcodec_send_frame(codec_->context, codec_->frame), "a frame");
+    ++frames_;
+    writePackets();
+}
+
+void VideoEncoder::writePackets() {
+    Codec& c = *codec_;
+    for (;;) {
+        const int got = avcodec_receive_packet(c.context, c.packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+        check(got, "a frame");
+        av_packet_rescale_ts(c.packet, c.context->time_base, c.stream->time_base);
+        c.packet->stream_index = c.stream->index;
+        check(av_interleaved_write_frame(c.format, c.packet), "a frame");
+    }
+}
+
+void VideoEncoder::finish() {
+    if (finished_) return;
+    finished_ = true;
+    check(avcodec_send_frame(codec_->context, nullptr), "the last frames");
+    writePackets();
+    check(av_write_trailer(codec_->format), "the end of the file");
+    avio_flush(codec_->io);
+    check(codec_->io->error, "the end of the file");
+    sink_->file.commit();
+}
+
+}  // namespace vt

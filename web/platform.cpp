@@ -1,0 +1,135 @@
+#include "web/platform.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "web/keys.h"
+
+namespace vt {
+
+void rgbaPicture(const Screen& screen, std::uint8_t* out) {
+    // The bytes of every pair of attributes, eight at a time.
+    std::array<std::uint8_t, 4 * 16> one{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        const Rgb6 c = screen.palette[i];
+        one[4 * i] = to8Bit(c.r);
+        one[4 * i + 1] = to8Bit(c.g);
+        one[4 * i + 2] = to8Bit(c.b);
+        one[4 * i + 3] = 255;
+    }
+    std::array<std::uint64_t, 256> pairs{};
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        std::uint8_t bytes[8];
+        std::memcpy(bytes, &one[4 * (i & 15)], 4);
+        std::memcpy(bytes + 4, &one[4 * (i >> 4)], 4);
+        std::memcpy(&pairs[i], bytes, 8);
+    }
+    const std::uint8_t* p = screen.pixels.data();
+    for (std::size_t i = 0; i < screen.pixels.size(); i += 2) {
+        const std::uint64_t two = pairs[(p[i] & 15) | ((p[i + 1] & 15) << 4)];
+        std::memcpy(out + 4 * i, &two, 8);
+    }
+}
+
+WebPlatform::WebPlatform(WebPage& page, ShowClock::Options options)
+    : ClockedPlatform(options, this), page_(page), rgba_(4 * static_cast<std::size_t>(kPixelCount)) {
+    clock_.onHandOver = [this](const Screen& screen, std::int64_t at) { publish(screen, at); };
+}
+
+void WebPlatform::addKeys(const std::vector<ScriptedKey>& keys) {
+    for (const auto& k : keys) clock_.addKey(k);
+}
+
+WebPlatform::Clock::time_point WebPlatform::pageTime(double ms) const {
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+}
+
+double WebPlatform::pageMs(Clock::time_point t) const {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// ------------------------------------------------------------------ display
+
+void WebPlatform::openDisplay() { clock_.openDisplay(); }
+
+// The canvas keeps the last picture: the closing line stays when the show is over.
+void WebPlatform::closeDisplay() { clock_.closeDisplay(); }
+
+void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
+    if (shownAny_ && screen.palette == shownPalette_ &&
+        std::memcmp(screen.pixels.data(), shownPixels_.data(), shownPixels_.size()) == 0)
+        return;
+    shownAny_ = true;
+    shownPixels_ = screen.pixels;
+    shownPalette_ = screen.palette;
+    rgbaPicture(screen, rgba_.data());
+    page_.showPicture(rgba_.data(), showNanos);
+}
+
+// ---------------------------------------------------------------- the pacer
+
+void WebPlatform::awaitViewer() {
+    if (pacing_.started()) return;
+    page_.sleepUntilStarted();
+    lastTurnMs_ = page_.nowMs();
+    const auto shown = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(clock_.nowNanos()));
+    pacing_.start(pageTime(lastTurnMs_) - shown);
+}
+
+void WebPlatform::turnWhenDue(double nowMs) {
+    if (nowMs - lastTurnMs_ < kLongestTurnMs) return;
+    page_.sleepUntil(nowMs);
+    lastTurnMs_ = page_.nowMs();
+}
+
+void WebPlatform::keepPace(std::int64_t showNanos) {
+    awaitViewer();
+    if (!pacing_.needsLook(showNanos)) return;
+    const double now = page_.nowMs();
+    if (const auto until = pacing_.sleepUntil(showNanos, pageTime(now))) {
+        page_.sleepUntil(pageMs(*until));
+        lastTurnMs_ = page_.nowMs();
+        return;
+    }
+    turnWhenDue(now);
+}
+
+void WebPlatform::wait(std::optional<std::int64_t> untilNanos, bool keysEnd) {
+    awaitViewer();
+    const auto until = untilNanos ? std::optional(pageMs(pacing_.realTimeOf(*untilNanos))) : std::nullopt;
+    if (keysEnd || !until) {
+        page_.sleepUntilKey(until);
+    } else {
+        page_.sleepUntil(*until);
+    }
+    lastTurnMs_ = page_.nowMs();
+}
+
+void WebPlatform::takeLiveKeys(std::vector<ScriptedKey>& into) {
+    awaitViewer();
+    turnWhenDue(page_.nowMs());
+    arrived_.clear();
+    page_.takeKeys(arrived_);
+    for (const auto& k : arrived_) {
+        into.push_back({pacing_.showTimeOf(pageTime(k.atMs)), decodeWebKey(k.code).text});
+    }
+}
+
+// -------------------------------------------------------------------- tones
+
+double WebPlatform::toneBacklogSeconds() {
+    return tones_.backlogSeconds(clock_.nowNanos());
+}
+
+void WebPlatform::queueTone(double frequencyHz, double seconds) {
+    const std::int64_t now = clock_.nowNanos();
+    const std::int64_t start = tones_.queue(now, seconds);
+    page_.playTone(secondsOf(start - now), frequencyHz, seconds);
+}
+
+void WebPlatform::silenceTones() {
+    tones_.silence(clock_.nowNanos());
+    page_.silenceTones();
+}
+
+}  // namespace vt

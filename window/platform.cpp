@@ -1,0 +1,208 @@
+#include "window/platform.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include <SDL_syswm.h>
+
+#include "device/fatal.h"
+#include "window/print_screen.h"
+
+namespace vt {
+
+namespace {
+
+// Video drivers that open no window anyone can see.
+bool isInvisibleDriver(const char* name) {
+    if (name == nullptr) return true;
+    for (const char* bad : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(name, bad) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() : SdlPlatform(Options{}) {}
+
+SdlPlatform::SdlPlatform(Options options) : options_(options), front_(std::make_unique<FrameSnapshot>()) {}
+
+SdlPlatform::~SdlPlatform() { shutDown(); }
+
+std::optional<std::string> SdlPlatform::start() {
+    // The end signals are taken by a thread of ours (see run); every other
+    // thread, SDL's included, inherits them blocked.
+    blockEndSignals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+
+    // Without a runtime directory no Wayland compositor can be reached, and
+    // trying only makes libwayland print a complaint of its own.
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("XDG_RUNTIME_DIR") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
+    sdlStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (isInvisibleDriver(driver))
+        return std::string("no display (SDL video driver \"") + (driver ? driver : "none") + "\")";
+
+    window_ = SDL_CreateWindow("Vantorelisas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+                               kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) return std::string(SDL_GetError());
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    x11_.open(window_);
+    if (!presenter_.open(window_, x11_)) return std::string(SDL_GetError());
+    x11_.watch(window_);  // the window as the presenter left it
+    std::optional<DesktopRect> size;
+    if (options_.windowWidth && options_.windowHeight)
+        size = DesktopRect{0, 0, *options_.windowWidth, *options_.windowHeight};
+    mode_.place(window_, x11_, size, options_.fullscreen, options_.askFrameFirst);
+
+    if (!wake_.start(x11_)) return std::string("no SDL user event left");
+    // Every X event SDL reads comes to us too: the window's DestroyNotify.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_StartTextInput();
+    return std::nullopt;
+}
+
+SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
+    Outcome outcome;
+    std::thread showThread([&] {
+        try {
+            show();
+        } catch (const ProgramEnd& e) {
+            outcome.status = e.status;
+        } catch (const FatalError& e) {
+            outcome.status = 1;
+            outcome.fatalMessage = e.what();
+        } catch (const std::exception& e) {
+            outcome.status = 1;
+            outcome.fatalMessage = e.what();
+        }
+        watchdog_.arm();
+        showDone_.store(true);
+        wake_.wake();
+    });
+    signals_.start([this] { requestEnd(); });
+
+    KeyTranslator::Output keys;
+    while (!showDone_.load()) {
+        wake_.wait();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e, keys);
+        translator_.settle(keys);
+        show_.deliverKeys(keys);
+        if (x11_.windowGone() && !show_.quitRequested()) requestEnd();
+        if (showDone_.load()) break;
+
+        showOrHideWindow();
+        const bool fresh = show_.takeFrame(front_);
+        if (fresh) haveFrame_ = true;
+        if ((fresh || repaint_) && windowShown_ && !x11_.windowGone()) {
+            presenter_.present(haveFrame_ ? front_.get() : nullptr, fresh);
+            repaint_ = false;
+        }
+    }
+    showThread.join();
+    shutDown();
+    if (x11_.displayLost()) {
+        outcome.status = 1;
+        outcome.fatalMessage = std::string(program_invocation_short_name) + ": the connection to the display was lost";
+    }
+    watchdog_.stop();
+    return outcome;
+}
+
+void SdlPlatform::requestEnd() {
+    watchdog_.arm();
+    show_.requestQuit();
+}
+
+void SdlPlatform::showOrHideWindow() {
+    const bool wanted = show_.displayWanted() && !show_.quitRequested();
+    if (wanted && !windowShown_) {
+        SDL_ShowWindow(window_);
+        windowShown_ = true;
+        repaint_ = true;
+        if (!shownOnce_) mode_.shown();
+        shownOnce_ = true;
+    } else if (!wanted && windowShown_) {
+        // Closed at once, even while the show thread still winds down.
+        if (!x11_.windowGone()) SDL_HideWindow(window_);
+        windowShown_ = false;
+    }
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
+    if (wake_.isWake(e)) return;
+    switch (e.type) {
+        case SDL_QUIT: requestEnd(); break;
+        case SDL_SYSWMEVENT: x11_.noteEvent(*e.syswm.msg); break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN && e.key.repeat == 0 && haveFrame_)
+                savePictureShown(*front_);
+            translator_.keyDown(e.key, keys);
+            break;
+        case SDL_KEYUP: translator_.keyUp(e.key); break;
+        case SDL_TEXTINPUT: translator_.textInput(e.text, keys); break;
+        case SDL_WINDOWEVENT:
+            mode_.windowEvent();
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: requestEnd(); break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    repaint_ = true;
+                    presenter_.windowChanged();
+                    break;
+                default: break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            presenter_.renderReset(e.type == SDL_RENDER_DEVICE_RESET);
+            repaint_ = true;
+            break;
+        default: break;
+    }
+    if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP) translator_.settle(keys);
+    if (keys.toggleFullscreen) {
+        keys.toggleFullscreen = false;
+        if (!x11_.windowGone()) mode_.toggleFullscreen();
+        repaint_ = true;
+    }
+}
+
+void SdlPlatform::shutDown() {
+    signals_.stop();
+    show_.closeTones();
+    presenter_.close();
+    if (window_ != nullptr) {
+        // Whatever happened to the window up to now is known before SDL
+        // touches it: a window destroyed meanwhile must not reach SDL's hide.
+        x11_.sync();
+        SDL_Event e;
+        while (!x11_.windowGone() && SDL_PollEvent(&e))
+            if (e.type == SDL_SYSWMEVENT) x11_.noteEvent(*e.syswm.msg);
+    }
+    // A window gone from the X side stays with SDL, and so does SDL itself,
+    // whose end would destroy it: the process ends soon anyway.
+    const bool gone = x11_.windowGone();
+    if (window_ != nullptr && !gone) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    windowShown_ = false;
+    // Errors about a window someone else destroyed arrive now, while our
+    // handler still takes them; then the handlers SDL had go back.
+    x11_.close();
+    wake_.close();
+    if (sdlStarted_ && !gone) SDL_Quit();
+    sdlStarted_ = false;
+}
+
+}  // namespace vt

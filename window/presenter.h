@@ -1,0 +1,60 @@
+#pragma once
+// Shows the window's picture, in one of two ways chosen once at start:
+// - the window surface: each picture converted and scaled on the CPU straight
+//   into the window's shared memory, only the rows that changed;
+// - an SDL renderer (a GPU's, or SDL's software one): the whole picture
+//   converted into a texture that the renderer scales.
+// The choice needs no renderer made to be looked at and thrown away: a GL
+// renderer that turns out to draw on the CPU costs tens of megabytes and a
+// thread per core, for a picture the window surface shows more cheaply.
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "window/frame.h"
+
+namespace vt {
+
+class X11Connection;
+
+class SdlPresenter {
+public:
+    SdlPresenter();
+    ~SdlPresenter() { close(); }
+    SdlPresenter(const SdlPresenter&) = delete;
+    SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+    // Main thread, once the window is made; `x11` tells whether a GPU is
+    // known to be behind the display. False with SDL's error when neither
+    // way works.
+    bool open(SDL_Window* window, const X11Connection& x11);
+    // "window surface" or the SDL renderer's name ("opengl", "software", ...).
+    const std::string& name() const { return name_; }
+
+    // The window's size or contents changed: the next present covers it all.
+    void windowChanged() { shownRect_.reset(); }
+    // The renderer lost its render targets, or its device and textures.
+    void renderReset(bool deviceLost);
+    // Shows `frame`, or black while there is none; `fresh`: the frame is new
+    // since the last present (else it is a repaint of the same picture).
+    void present(const FrameSnapshot* frame, bool fresh);
+    void close();
+
+private:
+    bool openRenderer(Uint32 flags);
+    bool createTexture();
+    void presentWithRenderer(const FrameSnapshot* frame);
+    void presentToSurface(const FrameSnapshot* frame, bool fresh);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    std::string name_;
+    bool toSurface_ = false;
+    std::unique_ptr<FrameSnapshot> shown_;  // what the surface holds
+    std::optional<PictureRect> shownRect_;  // where; nothing: repaint it all
+};
+
+}  // namespace vt
