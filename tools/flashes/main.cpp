@@ -1,16 +1,13 @@
 // vantorelisas-flashes: plays a show headless and measures its flashing
 // against the usual limits for viewers with photosensitive epilepsy.
-#include <csignal>
 #include <iostream>
+#include <memory>
 
 #include "cli/command_line.h"
 #include "tools/flashes/flash_meter.h"
 #include "tools/flashes/flash_table.h"
 #include "tools/flashes/picture_sampler.h"
-#include "tools/headless/end_signals.h"
-#include "tools/headless/options.h"
-#include "tools/headless/runner.h"
-#include "tools/headless/show_length.h"
+#include "tools/headless/play_command_line.h"
 
 namespace {
 
@@ -43,9 +40,9 @@ const vt::cli::Program kAnalyser{
     "  in R/(R+G+B), and a red flash is two opposing ones;\n"
     "- more than three flashes within a second: more than six transitions of\n"
     "  one pixel in 60 consecutive frames, each pixel and each kind on its own;\n"
-    "- the area: a quarter of a 10-degree field of view, WCAG's 341 x 256\n"
-    "  pixels of 1024 x 768, about 2.8 % of a screen seen from a normal\n"
-    "  distance: 8,500 pixels of the picture shown full screen (the\n"
+    "- the area: a quarter of a 10-degree field of view (which WCAG puts at\n"
+    "  341 x 256 pixels of a 1024 x 768 screen), 2.8 % of a screen seen from\n"
+    "  a normal distance: 8,500 pixels of the picture shown full screen (the\n"
     "  broadcasters' 25 % of the screen is far larger). The pixels are counted\n"
     "  over the whole picture, not within one 10-degree field: stricter than\n"
     "  the rules, never laxer.\n"
@@ -59,22 +56,10 @@ const vt::cli::Program kAnalyser{
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace vt::headless;
-    std::signal(SIGPIPE, SIG_IGN);
-    RunnerOptions options;
-    if (const auto status = vt::cli::startProgram(kAnalyser, argc, argv, optionTable(options))) return *status;
-    try {
-        checkShowLength(options);
-    } catch (const vt::cli::UsageError& e) {
-        std::cerr << kAnalyser.name << ": " << e.what() << "\n";
-        return 2;
-    }
     auto meter = std::make_unique<vt::flashes::FlashMeter>();
     vt::flashes::PictureSampler sampler(*meter);
-    EndSignals signals;
-    const int status = runHeadless(options, std::cerr, &signals, &sampler);
-    if (signals.received() || signals.take()) signals.endAsReceived();
-    if (status != 0) return status;
+    const auto play = vt::headless::playCommandLine(kAnalyser, argc, argv, &sampler);
+    if (!play.played || play.status != 0) return play.status;
     const auto rows = vt::flashes::rowsBySecond(meter->windowAreas());
     if (!vt::cli::writeOut(vt::flashes::formatTable(rows))) {
         std::cerr << kAnalyser.name << ": cannot write the table\n";
