@@ -75,11 +75,12 @@ TEST(FlashMeter, SyntheticAlternationsAgainstTheLimits) {
         {"light red and white: general, not red (u'v' moves by 0.17)", kLightRed, kWhite, 4, kAll, {kAll, 0}},
     };
     for (const Case& c : cases) {
-        const WindowArea most = largest(alternate(c.a, c.b, c.hz, c.area));
+        const auto windows = alternate(c.a, c.b, c.hz, c.area);
+        const WindowArea most = largest(windows);
         EXPECT_EQ(most.general, c.expected.general) << c.what;
         EXPECT_EQ(most.red, c.expected.red) << c.what;
         const bool over = c.expected.general > kAreaLimitPixels || c.expected.red > kAreaLimitPixels;
-        const auto rows = rowsBySecond(alternate(c.a, c.b, c.hz, c.area));
+        const auto rows = rowsBySecond(windows);
         EXPECT_EQ(std::any_of(rows.begin(), rows.end(), [](const SecondRow& r) { return r.over(); }), over) << c.what;
     }
 }
