@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "app/finishing.h"
+#include "cli/command_line.h"
 #include "cli/recording_options.h"
+#include "cli/reduce_flashing.h"
 #include "output/check_outputs.h"
 #include "output/file.h"
 #include "output/recorder.h"
@@ -42,8 +43,9 @@ const vt::cli::Program kProgram{
     "path.\n"};
 
 // The show as the window plays it, on `d`.
-void playShow(vt::Device& d, const vt::ShowHooks& hooks) {
+void playShow(vt::Device& d, const vt::ShowHooks& hooks, bool reduceFlashing) {
     auto state = std::make_unique<vt::ShowState>();
+    state->reduceFlashing = reduceFlashing;
     vt::runShow(d, *state, hooks);
 }
 
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     vt::SdlPlatform::Options window;
     std::optional<std::filesystem::path> saveKeys;
-    bool automatic = false, loop = false;
+    bool automatic = false, loop = false, reduceFlashing = false;
     static const std::string autoHelp = "play the show with no one at the keyboard: the keys " +
                                         vt::automaticShowSummary() +
                                         " (T:KEY, T in seconds of show time) let every scene run its course";
@@ -70,14 +72,15 @@ int main(int argc, char** argv) {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&](std::string_view) { automatic = true; }},
+        vt::cli::reduceFlashingOption(reduceFlashing),
         {"loop", 0, nullptr,
          "after the closing line, play the show again with a new seed, until the window is closed or the "
          "program is signalled (Escape while the pictures are prepared ends it too); not with --save-keys or --record",
          [&](std::string_view) { loop = true; }},
         {"save-keys", 0, "FILE",
          "when the show ends, write the keys pressed during it (with --auto, the script's too) to FILE as a "
-         "key script, with the seed and the time of day it started at: vantorelisas-headless --keys-file FILE "
-         "(without --auto) plays the same show again",
+         "key script, with the seed, the time of day it started at and --reduce-flashing if given: "
+         "vantorelisas-headless --keys-file FILE (without --auto) plays the same show again",
          [&](std::string_view v) {
              if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
              saveKeys = std::filesystem::path(std::string(v));
@@ -135,10 +138,10 @@ int main(int argc, char** argv) {
         try {
             recording = std::make_unique<vt::ReplayRecording>(
                 [&] { return vt::openRecorder(*recordTarget, record.settings); }, live, script,
-                [](vt::Device& d, double seed) {
+                [reduceFlashing](vt::Device& d, double seed) {
                     vt::ShowHooks replayed;
                     replayed.seed = seed;
-                    playShow(d, replayed);
+                    playShow(d, replayed, reduceFlashing);
                 });
         } catch (const vt::OutputError& e) {
             std::fprintf(stderr, "vantorelisas: %s\n", e.what());
@@ -147,6 +150,7 @@ int main(int argc, char** argv) {
         side.followedBy(&live);
     }
     vt::KeyScript keys;
+    keys.reduceFlashing = reduceFlashing;
     vt::ShowHooks hooks;
     hooks.onSeed = [&](double seed) {
         keys.seed = seed;
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
         do {
             auto device = std::make_unique<vt::Device>(side);
             side.beginShow(script);
-            playShow(*device, hooks);
+            playShow(*device, hooks, reduceFlashing);
         } while (loop);
     });
     // The display is closed by now; a fatal error's message goes to the console.
