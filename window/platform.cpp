@@ -142,7 +142,13 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
         case SDL_QUIT: requestEnd(); break;
         case SDL_SYSWMEVENT: x11_.noteEvent(*e.syswm.msg); break;
         case SDL_KEYDOWN:
-            if (isPictureKey(e.key.keysym) && e.key.repeat == 0 && haveFrame_) pictures_.save(*front_);
+            if (isPictureKey(e.key.keysym)) {
+                if (e.key.repeat == 0 && haveFrame_) {
+                    pictures_.save(*front_);
+                } else {
+                    pictures_.skip();
+                }
+            }
             translator_.keyDown(e.key, keys);
             break;
         case SDL_KEYUP: translator_.keyUp(e.key); break;

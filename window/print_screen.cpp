@@ -40,6 +40,11 @@ bool PictureSaver::save(const FrameSnapshot& frame) {
     return true;
 }
 
+void PictureSaver::skip() {
+    std::lock_guard lock(mutex_);
+    ++notSaved_;
+}
+
 void PictureSaver::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -82,8 +87,8 @@ void PictureSaver::finish(const std::function<void()>& step) {
     if (t.joinable()) t.join();
     if (notSaved > 0) {
         std::fprintf(stderr,
-                     "vantorelisas: %d %s of Print Screen or Ctrl+S not saved: each came while %d pictures were "
-                     "still waiting to be saved\n",
+                     "vantorelisas: %d %s of Print Screen or Ctrl+S not saved (%d pictures were still waiting "
+                     "to be saved, or a key held down repeated)\n",
                      notSaved, notSaved == 1 ? "press" : "presses", kWaiting);
     }
 }

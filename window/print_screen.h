@@ -7,7 +7,9 @@
 // The window's thread only copies the picture: encoding and writing are done
 // on a thread of the saver's own, with a few pictures waiting at most, so
 // that no storm of presses holds the window up. A press that finds them all
-// taken is not saved; how many were not is said in one line at the end.
+// taken is not saved, nor is a repeat of a key held down (the display system
+// may take very fast presses for one); how many were not is said in one line
+// at the end.
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -34,6 +36,8 @@ public:
     // Main thread: a copy of `frame` goes to be saved, under the time of day
     // of now; false when kWaiting pictures wait already (the press is counted).
     bool save(const FrameSnapshot& frame);
+    // Main thread: a press that saves nothing (a repeat, or before any picture).
+    void skip();
     // Saves what still waits, calling `step` after each picture, says how
     // many presses were not saved, and ends the thread. Later calls do nothing.
     void finish(const std::function<void()>& step);

@@ -91,8 +91,10 @@ TEST(PictureSaver, PressesWithinTheSlotsAreAllSaved) {
         return std::nullopt;
     });
     for (int n = 0; n < 3; ++n) EXPECT_TRUE(saver.save(pictureOf(n)));
-    saver.finish({});
     EXPECT_EQ(saver.notSaved(), 0);
+    saver.skip();  // a repeat
+    saver.finish({});
+    EXPECT_EQ(saver.notSaved(), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator{}), 3);
 }
 

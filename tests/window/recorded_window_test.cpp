@@ -350,7 +350,6 @@ TEST_F(RecordedWindow, APrintScreenStormHoldsNothingUp) {
     ASSERT_TRUE(window);
     EXPECT_EQ(xtest::xdotool(*server, {"windowfocus", "--sync", std::to_string(*window)}), "");
     std::this_thread::sleep_for(Seconds(1.5));
-    // Faster than this, SDL takes a press for a repeat of the last.
     constexpr int kPresses = 300;
     std::vector<std::string> storm = {"key", "--delay", "3"};
     storm.insert(storm.end(), kPresses, "Print");
