@@ -131,6 +131,41 @@ TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
     }
 }
 
+// A replay told its keys only as it needs them: at a check those up to it,
+// in a wait those up to its end, in a wait without end the next one.
+class JustInTime : public KeyFeed {
+public:
+    explicit JustInTime(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+    void keysUpTo(std::int64_t t, std::vector<ScriptedKey>& into) override {
+        while (next_ < keys_.size() && keys_[next_].atNanos <= t) into.push_back(keys_[next_++]);
+    }
+    void moreKeys(std::vector<ScriptedKey>& into) override {
+        if (next_ == keys_.size()) throw ProgramEnd{0};  // the show followed is over
+        into.push_back(keys_[next_++]);
+    }
+
+private:
+    std::vector<ScriptedKey> keys_;
+    std::size_t next_ = 0;
+};
+
+// The same show, followed by a replay that learns each key no sooner than it must.
+TEST(LiveKeys, AReplayFedItsKeysAsItGoesPlaysTheSameShow) {
+    for (unsigned seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed * 7919);
+        std::vector<std::int64_t> presses;
+        std::int64_t t = 0;
+        for (int i = 0; i < 200; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 200'000'000)(rng));
+        FakeRealTime window(presses, seed);
+        ShowClock live(ShowClock::Options{}, &window);
+        const auto watched = playShow(live, seed);
+        JustInTime feed(live.admittedKeys());
+        ShowClock replay(ShowClock::Options{}, feed);
+        EXPECT_EQ(playShow(replay, seed), watched);
+    }
+}
+
 // A stand-in that hands over the keys given, at the next call.
 struct GivenKeys : ShowPacer {
     std::vector<ScriptedKey> arriving, arrivingInAWait;
