@@ -23,6 +23,16 @@ constexpr auto kInPlaceEvery = std::chrono::milliseconds(200);
 constexpr auto kLineEvery = std::chrono::seconds(5);
 // How long an end signal is waited for between looks at the recording.
 constexpr long kLookNanos = 100'000'000;
+// A recording that has not moved on for this long is stuck: the program
+// leaves without it. Far more than the slowest step of a busy machine.
+constexpr auto kStuck = std::chrono::seconds(60);
+
+[[noreturn]] void leaveWithout(const OutputTarget& target, const std::string& why) {
+    removeOpenTemporaries(target);
+    std::fprintf(stderr, "vantorelisas: %s\n", why.c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
 
 std::string progressText(const std::string& name, const ReplayRecording::Progress& p) {
     const double end = secondsOf(p.endNanos.value_or(p.recordedNanos));
@@ -44,17 +54,21 @@ int finishRecording(ReplayRecording& recording, const OutputTarget& target) {
     bool inPlace = false;  // a line on the terminal waits for its end
     bool said = false;
     bool cut = false;
+    std::int64_t lastRecorded = -1;
+    auto movedAt = began;
     while (!recording.waitDone(std::chrono::milliseconds(0))) {
         const timespec look{0, kLookNanos};
-        if (sigtimedwait(&endSignals, nullptr, &look) > 0) {
-            if (inPlace) std::fputc('\n', stderr);
-            inPlace = false;
-            if (cut) {
-                removeOpenTemporaries(target);
-                std::fprintf(stderr, "vantorelisas: left at once: %s was not made\n", name.c_str());
-                std::fflush(stderr);
-                _exit(1);
-            }
+        const int signal = sigtimedwait(&endSignals, nullptr, &look);
+        const bool stuck = signal <= 0 && Clock::now() - movedAt > kStuck;
+        if ((signal > 0 || stuck) && inPlace) std::fputc('\n', stderr);
+        if (signal > 0 || stuck) inPlace = false;
+        if (stuck) {
+            leaveWithout(target, "the recording has not moved on for " +
+                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kStuck).count()) +
+                                     " s: left without " + name);
+        }
+        if (signal > 0) {
+            if (cut) leaveWithout(target, "left at once: " + name + " was not made");
             recording.cut();
             cut = true;
             std::fprintf(stderr,
@@ -63,8 +77,13 @@ int finishRecording(ReplayRecording& recording, const OutputTarget& target) {
                          name.c_str());
         }
         const auto now = Clock::now();
+        const auto progress = recording.progress();
+        if (progress.recordedNanos != lastRecorded) {
+            lastRecorded = progress.recordedNanos;
+            movedAt = now;
+        }
         if (now < nextLine) continue;
-        const std::string line = progressText(name, recording.progress());
+        const std::string line = progressText(name, progress);
         if (terminal) {
             std::fprintf(stderr, "\r%s\033[K", line.c_str());
             inPlace = true;

@@ -5,7 +5,8 @@
 // 29.0 s of show)"), in place on a terminal and a line now and then
 // otherwise, after a second of nothing to say. The first end signal (Ctrl+C)
 // ends the recording where it has got to, a whole file; the second leaves at
-// once, without it.
+// once, without it. A recording that stops moving on for a minute is stuck:
+// the program says so and leaves without it.
 #include <string>
 
 #include "output/file.h"
