@@ -37,7 +37,8 @@ constexpr auto kStuck = std::chrono::seconds(60);
 std::string progressText(const std::string& name, const ReplayRecording::Progress& p) {
     const double end = secondsOf(p.endNanos.value_or(p.recordedNanos));
     const double done = std::min(secondsOf(p.recordedNanos), end);
-    const int percent = end > 0 ? static_cast<int>(100.0 * done / end) : 100;
+    // 100 % only once the file is complete: the encoder's last frames take a while.
+    const int percent = p.done ? 100 : end > 0 ? std::min(99, static_cast<int>(100.0 * done / end)) : 0;
     char text[64];
     std::snprintf(text, sizeof text, ": %d %% (%.1f of %.1f s of show)", percent, done, end);
     return "vantorelisas: finishing " + name + text;
