@@ -110,27 +110,6 @@ std::vector<Step> playShow(ShowClock& clock, unsigned seed) {
     return steps;
 }
 
-// The keys a window admitted, replayed without it, give the same show: every
-// call at the same show time, every key read by the same poll.
-TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
-    for (unsigned seed = 1; seed <= 24; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 rng(seed * 7919);
-        std::vector<std::int64_t> presses;
-        std::int64_t t = 0;
-        for (int i = 0; i < 200; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 200'000'000)(rng));
-        FakeRealTime window(presses, seed);
-        ShowClock live(ShowClock::Options{}, &window);
-        const auto watched = playShow(live, seed);
-        ASSERT_GT(live.admittedKeys().size(), 20u) << "keys came while the show ran";
-
-        ShowClock replay(ShowClock::Options{});
-        for (const auto& k : live.admittedKeys()) replay.addKey(k);
-        // Where the window waited for good, the replay's script has run out too.
-        EXPECT_EQ(playShow(replay, seed), watched);
-    }
-}
-
 // A replay told its keys only as it needs them: at a check those up to it,
 // in a wait those up to its end, in a wait without end the next one.
 class JustInTime : public KeyFeed {
@@ -149,8 +128,11 @@ private:
     std::size_t next_ = 0;
 };
 
-// The same show, followed by a replay that learns each key no sooner than it must.
-TEST(LiveKeys, AReplayFedItsKeysAsItGoesPlaysTheSameShow) {
+// The keys a window admitted, replayed without it, give the same show: every
+// call at the same show time, every key read by the same poll; whether the
+// replay has them all from the start or learns each no sooner than it must,
+// as the window's recording does while the show still plays.
+TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
     for (unsigned seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed * 7919);
@@ -160,9 +142,16 @@ TEST(LiveKeys, AReplayFedItsKeysAsItGoesPlaysTheSameShow) {
         FakeRealTime window(presses, seed);
         ShowClock live(ShowClock::Options{}, &window);
         const auto watched = playShow(live, seed);
-        JustInTime feed(live.admittedKeys());
-        ShowClock replay(ShowClock::Options{}, feed);
+        ASSERT_GT(live.admittedKeys().size(), 20u) << "keys came while the show ran";
+
+        ShowClock replay(ShowClock::Options{});
+        for (const auto& k : live.admittedKeys()) replay.addKey(k);
+        // Where the window waited for good, the replay's script has run out too.
         EXPECT_EQ(playShow(replay, seed), watched);
+
+        JustInTime feed(live.admittedKeys());
+        ShowClock following(ShowClock::Options{}, feed);
+        EXPECT_EQ(playShow(following, seed), watched) << "fed as it goes";
     }
 }
 
