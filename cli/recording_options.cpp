@@ -18,6 +18,10 @@ std::vector<Option> recordingOptions(RecordingRequest& request, const char* reco
         {"record-scale", 0, "S",
          "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
          [&request](std::string_view v) { request.settings.scale = static_cast<int>(wholeNumber("record-scale", v, 1, 3)); }},
+        {"lossless", 0, nullptr,
+         "record a video exactly, for archives: the palette's RGB itself, losslessly (H.264 High 4:4:4 in a .mp4, "
+         "VP9 profile 1 in a .webm), which fewer players play",
+         [&request](std::string_view) { request.settings.lossless = true; }},
     };
 }
 
