@@ -1,6 +1,6 @@
 #pragma once
 // The options that ask for a recording, the same in every program that
-// makes one: --record FILE, --fps N and --record-scale S.
+// makes one: --record FILE, --fps N, --record-scale S and --lossless.
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -15,7 +15,7 @@ struct RecordingRequest {
     RecordingSettings settings;
 };
 
-// The three options, writing into `request`; `recordHelp` is --record's
+// The four options, writing into `request`; `recordHelp` is --record's
 // line in --help, which says what is recorded.
 std::vector<Option> recordingOptions(RecordingRequest& request, const char* recordHelp);
 
