@@ -192,8 +192,7 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
     e.color_primaries = AVCOL_PRI_BT709;
     e.color_trc = encoding.transfer;
     e.colorspace = encoding.matrix;
-    // More threads hardly shorten a show's encoding, and each holds frames of its own.
-    e.thread_count = 8;
+    e.thread_count = encoding.threads;
     if (container->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = dictionaryOf(encoding.encoder);
     const int opened = avcodec_open2(c.context, encoder, &options);

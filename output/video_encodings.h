@@ -26,6 +26,9 @@ struct VideoEncoding {
     // For Y'CbCr: how many levels the browsers' conversion may be off
     // (output/video_colours.h).
     int colourBudget;
+    // Threads of the encoder: more make a show's file hardly sooner, and each
+    // holds pictures of its own.
+    int threads;
     std::vector<LibraryOption> encoder;
     std::vector<LibraryOption> container;
 };
