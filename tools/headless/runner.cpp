@@ -18,6 +18,7 @@
 #include "platform/automatic_show.h"
 #include "platform/quoted.h"
 #include "show/show.h"
+#include "tools/headless/show_length.h"
 
 namespace vt::headless {
 
@@ -133,6 +134,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
     po.untilNanos = options.untilNanos;
+    po.longestNanos = kLongestRunNanos;
     HeadlessPlatform platform(po);
     // The script first: a key of the command line at the same time comes
     // after it, as a viewer's key does in the window.
@@ -240,6 +242,9 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             trace << at() << "the program ended during " << currentPhase << "\n";
         } else if (options.untilNanos && platform.nowNanos() >= *options.untilNanos) {
             trace << at() << "stopped at --until, during " << currentPhase << "\n";
+        } else if (platform.nowNanos() >= kLongestRunNanos) {
+            trace << at() << "stopped at 24 hours of show time, the longest a run may take, during " << currentPhase
+                  << "\n";
         } else {
             trace << at() << "the show waits for a key that the script never sends (" << currentPhase
                   << "); run ended\n";
@@ -259,6 +264,11 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
         return 1;
     } catch (const std::runtime_error& e) {  // an output that could not be written
         return outputFailed(e.what());
+    }
+
+    if (const auto dropped = platform.droppedKeys()) {
+        trace << at() << dropped << (dropped == 1 ? " key was" : " keys were") << " dropped, due while "
+              << kKeyQueueLength << " waited unread\n";
     }
 
     // The last picture stands until the run ends (and at its end, unless the
