@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/recording_options.h"
 #include "output/background_recorder.h"
+#include "output/check_outputs.h"
 #include "output/file.h"
 #include "output/recorder.h"
 #include "platform/automatic_show.h"
@@ -99,21 +100,19 @@ int main(int argc, char** argv) {
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options, checkTogether)) return *status;
     // Checked before the show, so that a show is never watched for nothing.
+    vt::OutputRequests requests;
+    if (saveKeys) requests.files.push_back({"--save-keys " + vt::printable(saveKeys->string()), *saveKeys});
+    if (record.file) {
+        requests.recording = vt::OutputRequest{"--record " + vt::printable(record.file->string()), *record.file};
+    }
     std::optional<vt::OutputTarget> keysTarget, recordTarget;
     try {
-        if (saveKeys) keysTarget = vt::checkOutputPath(*saveKeys);
-        if (record.file) {
-            recordTarget = vt::checkOutputPath(*record.file);
-            if (keysTarget) {
-                const vt::NamedOutput named[] = {{"--save-keys " + vt::printable(saveKeys->string()), &*keysTarget},
-                                                 {"--record " + vt::printable(record.file->string()), &*recordTarget}};
-                vt::checkDistinct(named);
-            }
-            vt::checkRecordingFormat(*record.file);
-        }
+        vt::CheckedOutputs checked = vt::checkOutputs(requests);
+        if (saveKeys) keysTarget = checked.files.front();
+        recordTarget = checked.recording;
     } catch (const vt::OutputError& e) {
         std::fprintf(stderr, "vantorelisas: %s\n", e.what());
-        return dynamic_cast<const vt::OutputRefused*>(&e) ? 2 : 1;
+        return vt::exitStatusOf(e);
     }
     // Said before SDL is asked, which would only list the drivers it tried.
     // A video driver chosen by hand (kmsdrm on a console, say) is still tried.

@@ -11,8 +11,7 @@
 #include <string>
 
 #include "device/device.h"
-#include "output/file.h"
-#include "output/folder.h"
+#include "output/check_outputs.h"
 #include "output/png_writer.h"
 #include "output/recorder.h"
 #include "platform/automatic_show.h"
@@ -93,38 +92,22 @@ void dumpPictures(const DumpTargets& targets, const ShowState& s, const Screen& 
     writeFileAtomically(targets.at(kDumpedScreen), encodeScreenPng(screen, defaultPalette()));
 }
 
-// Every output of the run, checked before the show plays.
-struct Outputs {
-    std::vector<OutputTarget> shots;  // one for each shot, in the order taken
-    std::unique_ptr<OutputFolder> dumpFolder;
-    DumpTargets dumpFiles;
-    std::optional<OutputTarget> record;
-};
-
-// Throws OutputRefused or OutputError; whatever it made goes with it.
-Outputs checkOutputs(const RunnerOptions& options, const std::vector<ShotRequest>& shots, const ShowState& s) {
-    Outputs out;
-    // The folder first: other outputs may go into it.
+// Every output of the run as the command line names it; the shots in the
+// order taken.
+OutputRequests outputRequests(const RunnerOptions& options, const std::vector<ShotRequest>& shots,
+                              const ShowState& s) {
+    OutputRequests requests;
     if (options.dumpDir) {
-        out.dumpFolder = std::make_unique<OutputFolder>(*options.dumpDir);
-        for (const auto& name : dumpFileNames(s)) out.dumpFiles.emplace(name, checkOutputPath(*options.dumpDir / name));
+        requests.folder = FolderRequest{"--dump-pictures " + printable(options.dumpDir->string()), *options.dumpDir,
+                                        dumpFileNames(s)};
     }
-    std::vector<std::string> labels;
     for (const auto& shot : shots) {
-        out.shots.push_back(checkOutputPath(shot.file));
-        labels.push_back("--shot " + printable(shot.timeText + ":" + shot.file.string()));
+        requests.files.push_back({"--shot " + printable(shot.timeText + ":" + shot.file.string()), shot.file});
     }
-    if (options.record.file) out.record = checkOutputPath(*options.record.file);
-
-    std::vector<NamedOutput> named;
-    for (std::size_t i = 0; i < out.shots.size(); ++i) named.push_back({labels[i], &out.shots[i]});
-    for (const auto& [name, target] : out.dumpFiles) {
-        named.push_back({"--dump-pictures " + printable(options.dumpDir->string()) + " (its " + name + ")", &target});
+    if (options.record.file) {
+        requests.recording = OutputRequest{"--record " + printable(options.record.file->string()), *options.record.file};
     }
-    if (out.record) named.push_back({"--record " + printable(options.record.file->string()), &*out.record});
-    checkDistinct(named);
-    if (options.record.file) checkRecordingFormat(*options.record.file);
-    return out;
+    return requests;
 }
 
 }  // namespace
@@ -151,17 +134,14 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     std::string currentPhase = "startup";
     std::optional<std::int64_t> idleSince;
 
-    Outputs outputs;
+    CheckedOutputs outputs;
     std::unique_ptr<Recorder> recorder;
     try {
-        outputs = checkOutputs(options, shots, *state);
-        if (outputs.record) recorder = openRecorder(*outputs.record, options.record.settings);
-    } catch (const OutputRefused& e) {
-        trace << kName << ": " << e.what() << "\n";
-        return 2;
+        outputs = checkOutputs(outputRequests(options, shots, *state));
+        if (outputs.recording) recorder = openRecorder(*outputs.recording, options.record.settings);
     } catch (const OutputError& e) {
         trace << kName << ": " << e.what() << "\n";
-        return 1;
+        return exitStatusOf(e);
     }
     bool pictureDumped = false;
 
@@ -170,7 +150,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     auto shown = std::make_unique<ShownPicture>();
     const auto takeShots = [&](std::int64_t before) {
         while (nextShot < shots.size() && shots[nextShot].atNanos < before) {
-            writeFileAtomically(outputs.shots[nextShot], encodeShownPicture(shown->pixels, shown->palette, shown->at));
+            writeFileAtomically(outputs.files[nextShot], encodeShownPicture(shown->pixels, shown->palette, shown->at));
             trace << stamp(shots[nextShot].atNanos) << "shot " << printable(shots[nextShot].file.string())
                   << " (the picture of " << timeText(shown->at) << " s)\n";
             ++nextShot;
@@ -216,8 +196,8 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     };
     if (options.dumpDir) {
         hooks.afterPreparation = [&](const ShowState& s) {
-            dumpPictures(outputs.dumpFiles, s, d.screen());
-            outputs.dumpFolder->keep();
+            dumpPictures(outputs.folderFiles, s, d.screen());
+            outputs.folder->keep();
             pictureDumped = true;
             trace << stamp(platform.nowNanos()) << "pictures written to "
                   << printable(options.dumpDir->string()) << "\n";
