@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options, checkTogether)) return *status;
     // Checked before the show, so that a show is never watched for nothing.
     vt::OutputRequests requests;
-    if (saveKeys) requests.files.push_back({"--save-keys " + vt::printable(saveKeys->string()), *saveKeys});
+    if (saveKeys) requests.files.push_back({"--save-keys " + vt::shortPrintable(saveKeys->string()), *saveKeys});
     if (record.file) {
-        requests.recording = vt::OutputRequest{"--record " + vt::printable(record.file->string()), *record.file};
+        requests.recording = vt::OutputRequest{"--record " + vt::shortPrintable(record.file->string()), *record.file};
     }
     std::optional<vt::OutputTarget> keysTarget, recordTarget;
     try {

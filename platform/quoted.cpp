@@ -43,40 +43,32 @@ bool invisible(std::uint32_t code) {
            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) || code == 0xFEFF;
 }
 
-// Appends the printable form of `text` to `out`, at most `most` characters
-// of it; returns false when some of it was left out.
-bool appendPrintable(std::string& out, std::string_view text, std::size_t most) {
-    std::size_t shown = 0;
+// Calls take(piece, width) for each piece of the printable form of `text`,
+// in order: a character as itself or an escape, `width` characters wide.
+template <class Take>
+void forEachPiece(std::string_view text, Take take) {
     char escape[16];
     for (std::size_t i = 0; i < text.size();) {
         const auto u = static_cast<unsigned char>(text[i]);
-        std::string_view piece;
-        std::size_t step = 1, width = 1;
+        std::size_t step = 1;
         if (u >= 0x20 && u < 0x7f) {
-            piece = text.substr(i, 1);
+            take(text.substr(i, 1), 1);
         } else if (u == '\n' || u == '\t' || u == '\r') {
-            piece = u == '\n' ? "\\n" : u == '\t' ? "\\t" : "\\r";
-            width = 2;
+            take(u == '\n' ? "\\n" : u == '\t' ? "\\t" : "\\r", 2);
         } else if (const Utf8 c = u >= 0x80 ? decodeUtf8(text.substr(i)) : Utf8{}; c.length > 0) {
             step = c.length;
             if (invisible(c.code)) {
-                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c.code));
-                piece = escape;
-                width = piece.size();
+                const int n = std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c.code));
+                take(std::string_view(escape, static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
             } else {
-                piece = text.substr(i, c.length);
+                take(text.substr(i, c.length), 1);
             }
         } else {
             std::snprintf(escape, sizeof escape, "\\x%02X", u);
-            piece = escape;
-            width = piece.size();
+            take(std::string_view(escape, 4), 4);
         }
-        if (shown + width > most) return false;
-        out.append(piece);
-        shown += width;
         i += step;
     }
-    return true;
 }
 
 }  // namespace
@@ -84,14 +76,37 @@ bool appendPrintable(std::string& out, std::string_view text, std::size_t most) 
 std::string printable(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    appendPrintable(out, text, std::string::npos);
+    forEachPiece(text, [&](std::string_view piece, std::size_t) { out.append(piece); });
+    return out;
+}
+
+std::string shortPrintable(std::string_view text) {
+    std::size_t width = 0;
+    forEachPiece(text, [&](std::string_view, std::size_t w) { width += w; });
+    if (width <= kMostQuotedChars) return printable(text);
+    // The start and the end, which say most of a path or of a long entry.
+    constexpr std::size_t kHead = kMostQuotedChars / 2, kTail = kMostQuotedChars - kHead - 1;
+    std::string out;
+    std::size_t at = 0;
+    bool cut = false;
+    forEachPiece(text, [&](std::string_view piece, std::size_t w) {
+        if (at + w <= kHead) {
+            out.append(piece);
+        } else if (at >= width - kTail) {
+            out.append(piece);
+        } else if (!cut) {
+            out.append("…");
+            cut = true;
+        }
+        at += w;
+    });
     return out;
 }
 
 std::string quote(std::string_view text) {
     // Built by appends: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + string.
     std::string quoted(1, '\'');
-    if (!appendPrintable(quoted, text, kMostQuotedChars)) quoted.append("…");
+    quoted.append(shortPrintable(text));
     quoted.push_back('\'');
     return quoted;
 }

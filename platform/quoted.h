@@ -15,8 +15,11 @@ inline constexpr std::size_t kMostQuotedChars = 80;
 // mark, the zero-width and direction marks) as \uHHHH.
 std::string printable(std::string_view text);
 
-// printable(text) in single quotes, cut with "…" after kMostQuotedChars
-// characters: a value as a one-line message shows it.
+// printable(text), cut with "…" after kMostQuotedChars characters: a value
+// as a one-line message shows it.
+std::string shortPrintable(std::string_view text);
+
+// shortPrintable(text) in single quotes.
 std::string quote(std::string_view text);
 
 }  // namespace vt

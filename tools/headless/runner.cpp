@@ -98,14 +98,14 @@ OutputRequests outputRequests(const RunnerOptions& options, const std::vector<Sh
                               const ShowState& s) {
     OutputRequests requests;
     if (options.dumpDir) {
-        requests.folder = FolderRequest{"--dump-pictures " + printable(options.dumpDir->string()), *options.dumpDir,
+        requests.folder = FolderRequest{"--dump-pictures " + shortPrintable(options.dumpDir->string()), *options.dumpDir,
                                         dumpFileNames(s)};
     }
     for (const auto& shot : shots) {
-        requests.files.push_back({"--shot " + printable(shot.timeText + ":" + shot.file.string()), shot.file});
+        requests.files.push_back({"--shot " + shortPrintable(shot.timeText + ":" + shot.file.string()), shot.file});
     }
     if (options.record.file) {
-        requests.recording = OutputRequest{"--record " + printable(options.record.file->string()), *options.record.file};
+        requests.recording = OutputRequest{"--record " + shortPrintable(options.record.file->string()), *options.record.file};
     }
     return requests;
 }
@@ -270,13 +270,13 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
               << printable(options.record.file->string()) << "\n";
     }
     if (options.dumpDir && !pictureDumped) {
-        trace << kName << ": --dump-pictures " << printable(options.dumpDir->string())
+        trace << kName << ": --dump-pictures " << shortPrintable(options.dumpDir->string())
               << " not written: the run ended during " << currentPhase << ", before the pictures were made\n";
         status = 1;
     }
     if (nextShot < shots.size()) {
         for (std::size_t i = nextShot; i < shots.size(); ++i) {
-            trace << kName << ": --shot " << printable(shots[i].timeText + ":" + shots[i].file.string())
+            trace << kName << ": --shot " << shortPrintable(shots[i].timeText + ":" + shots[i].file.string())
                   << " not written: the run ended before that time\n";
         }
         status = 1;
