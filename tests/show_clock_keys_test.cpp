@@ -131,6 +131,30 @@ TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
     }
 }
 
+// Storms of keys, faster than the show reads them: the queue drops what it
+// has no room for, and the replay of every key admitted drops the same ones.
+TEST(LiveKeys, AReplayOfAStormDropsTheSameKeys) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed * 104729);
+        std::vector<std::int64_t> presses;
+        std::int64_t t = 0;
+        for (int burst = 0; burst < 6; ++burst) {
+            t += std::uniform_int_distribution<std::int64_t>(0, 2'000'000'000)(rng);
+            for (int i = 0; i < 150; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 100'000)(rng));
+        }
+        FakeRealTime window(presses, seed);
+        ShowClock live(ShowClock::Options{}, &window);
+        const auto watched = playShow(live, seed);
+        ASSERT_GT(live.droppedKeys(), 0u) << "the storms filled the queue";
+
+        ShowClock replay(ShowClock::Options{});
+        replay.addKeys(live.admittedKeys());
+        EXPECT_EQ(playShow(replay, seed), watched);
+        EXPECT_EQ(replay.droppedKeys(), live.droppedKeys());
+    }
+}
+
 // A stand-in that hands over the keys given, at the next call.
 struct GivenKeys : ShowPacer {
     std::vector<ScriptedKey> arriving, arrivingInAWait;
