@@ -94,8 +94,9 @@ int main(int argc, char** argv) {
                      "the saved keys)"))
         options.push_back(std::move(option));
     const auto checkTogether = [&] {
-        if (loop && saveKeys) throw vt::cli::UsageError("--save-keys cannot go with --loop: a key file replays one show");
-        if (loop && record.file) throw vt::cli::UsageError("--record cannot go with --loop: a recording keeps one show");
+        using vt::cli::UsageError;
+        if (loop && saveKeys) throw UsageError("--save-keys cannot go with --loop: a key file replays one show");
+        if (loop && record.file) throw UsageError("--record cannot go with --loop: a recording keeps one show");
         vt::cli::checkRecordingSettings(record);
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options, checkTogether)) return *status;

@@ -32,7 +32,8 @@ OutputFolder::OutputFolder(fs::path path) : path_(std::move(path)) {
     struct stat st {};
     for (int attempt = 0;; ++attempt) {
         if (::stat(path_.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) throw OutputRefused("cannot write into " + quote(path_.string()) + ": it is not a folder");
+            if (!S_ISDIR(st.st_mode))
+                throw OutputRefused("cannot write into " + quote(path_.string()) + ": it is not a folder");
             return;
         }
         if (errno != ENOENT) throw cannotMake(std::strerror(errno));
@@ -44,7 +45,8 @@ OutputFolder::OutputFolder(fs::path path) : path_(std::move(path)) {
         if (errno != EEXIST) throw cannotMake(std::strerror(errno));
         // Nothing to stat, yet something by that name: a link that leads
         // nowhere, or a folder someone else made meanwhile (look again).
-        if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) throw cannotMake("it is a link that leads nowhere");
+        if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw cannotMake("it is a link that leads nowhere");
         if (attempt == 2) throw cannotMake(std::strerror(EEXIST));
     }
 }
