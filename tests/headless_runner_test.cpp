@@ -356,20 +356,22 @@ TEST_F(RunnerTest, ARunStopsAt24HoursOfShowTimeWhateverItsKeysMake) {
 
 // A key file of the shortest entries, as many as 1 MiB holds, all due at
 // once: the queue takes 64 and the rest are dropped, so the show goes on as
-// after 64 keys instead of replaying a quarter of a million.
+// after 64 keys (the two Escapes end the last scenes) instead of replaying a
+// quarter of a million (15,003 s of show when every key was queued).
 TEST_F(RunnerTest, AStormOfKeysIsHeldToTheKeyQueue) {
     {
         std::ofstream f(dir / "storm.keys", std::ios::binary);
-        for (int i = 0; i < (1 << 20) / 4; ++i) f << "5:a\n";
+        for (int i = 0; i < 262'139; ++i) f << "5:a\n";
+        f << "40:Escape\n45:Escape\n";
     }
+    ASSERT_EQ(fs::file_size(dir / "storm.keys"), 1u << 20);
     const Result r = run({"--keys-file", "storm.keys"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find(" 262080 keys were dropped, due while 64 waited unread\n"), std::string::npos) << r.err;
-    const auto last = r.err.rfind("\n[");
-    ASSERT_NE(last, std::string::npos);
-    const double end = std::stod(r.err.substr(last + 2));
-    // 64 keys' worth of show, then the idle stop's 600 s (15,003 s when every key was queued).
-    EXPECT_LT(end, 5 + 64 * 0.5 + 600) << r.err;
+    EXPECT_NE(r.err.find("] phase closing\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" s] 262075 keys were dropped, due while 64 waited unread\n")) << r.err;
+    const auto ended = r.err.find("] the show ended\n");
+    ASSERT_NE(ended, std::string::npos) << r.err;
+    EXPECT_LT(std::stod(r.err.substr(r.err.rfind('[', ended) + 1)), 60.0) << r.err;
 }
 
 TEST_F(RunnerTest, DumpsEveryPreparedBlockAsStoredWithItsPicture) {
