@@ -52,7 +52,13 @@ std::string timeText(std::int64_t nanos) {
 }
 
 // "[12.345678 s] ", the start of a trace line.
-std::string stamp(std::int64_t nanos) { return "[" + timeText(nanos) + " s] "; }
+std::string stamp(std::int64_t nanos) {
+    // Appended, not "[" + ...: GCC 12 at -O3 takes the prepend for an overlapping copy (-Wrestrict).
+    std::string s = "[";
+    s += timeText(nanos);
+    s += " s] ";
+    return s;
+}
 
 struct DumpedBlock {
     std::string name;
