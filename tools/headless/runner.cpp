@@ -104,14 +104,15 @@ OutputRequests outputRequests(const RunnerOptions& options, const std::vector<Sh
                               const ShowState& s) {
     OutputRequests requests;
     if (options.dumpDir) {
-        requests.folder = FolderRequest{"--dump-pictures " + shortPrintable(options.dumpDir->string()), *options.dumpDir,
-                                        dumpFileNames(s)};
+        requests.folder = FolderRequest{"--dump-pictures " + shortPrintable(options.dumpDir->string()),
+                                        *options.dumpDir, dumpFileNames(s)};
     }
     for (const auto& shot : shots) {
         requests.files.push_back({"--shot " + shortPrintable(shot.timeText + ":" + shot.file.string()), shot.file});
     }
     if (options.record.file) {
-        requests.recording = OutputRequest{"--record " + shortPrintable(options.record.file->string()), *options.record.file};
+        requests.recording =
+            OutputRequest{"--record " + shortPrintable(options.record.file->string()), *options.record.file};
     }
     return requests;
 }
