@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "cli/reduce_flashing.h"
 #include "platform/automatic_show.h"
 #include "platform/decimal.h"
 #include "platform/key_script.h"
@@ -58,6 +59,7 @@ void readKeysFile(RunnerOptions& o, const std::string& file) {
     o.keys.insert(o.keys.end(), std::make_move_iterator(script.keys.begin()), std::make_move_iterator(script.keys.end()));
     o.fileSeed = script.seed;
     o.fileStartSecondsSinceMidnight = script.startSecondsSinceMidnight;
+    if (script.reduceFlashing) o.reduceFlashing = true;
 }
 
 // A show time of the command line, at most kLongestRunNanos.
@@ -108,10 +110,12 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
         {"keys-file", 0, "FILE",
          "press the keys of FILE, a key script: T:KEY entries as for --keys, one or more a line, lines "
          "starting with # ignored, and \"seed VALUE\" and \"start-time SECONDS\" lines that stand for "
-         "--seed and a start time (as vantorelisas --save-keys writes them; --seed and --start-time win); "
-         "FILE is a regular file of at most 1 MiB",
+         "--seed and a start time, and a \"reduce-flashing\" line that stands for --reduce-flashing (as "
+         "vantorelisas --save-keys writes them; --seed and --start-time win); FILE is a regular file of at "
+         "most 1 MiB",
          [&o](std::string_view v) { readKeysFile(o, std::string(v)); }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&o](std::string_view) { o.automatic = true; }},
+        cli::reduceFlashingOption(o.reduceFlashing),
         {"shot", 0, "T:FILE.png",
          "write the picture a window would be showing at virtual time T (may be repeated); the PNG "
          "says in its Show-Time text from when that picture stood",

@@ -119,7 +119,7 @@ OutputRequests outputRequests(const RunnerOptions& options, const std::vector<Sh
 
 }  // namespace
 
-int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals) {
+int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals, PictureWatcher* watcher) {
     HeadlessPlatform::Options po;
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
@@ -132,6 +132,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.addKeys(options.keys);
     auto device = std::make_unique<Device>(platform);
     auto state = std::make_unique<ShowState>();
+    state->reduceFlashing = options.reduceFlashing;
     Device& d = *device;
 
     std::vector<ShotRequest> shots = options.shots;
@@ -174,6 +175,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
         checkSignals(now);
         if (recorder) recorder->observe(screen, now);
+        if (watcher) watcher->observe(screen, now);
         if (nextShot == shots.size()) return;
         // Before the first picture there is nothing to see: a shot then is the first.
         if (shown->any) takeShots(now);
@@ -267,6 +269,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             return outputFailed(e.what());
         }
     }
+    if (watcher) watcher->finish(platform.nowNanos());
     if (recorder) {
         try {
             recorder->finish(platform.nowNanos());
