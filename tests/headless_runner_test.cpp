@@ -50,6 +50,10 @@ TEST_F(RunnerTest, HelpAndVersion) {
     for (const char* option : {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--reduce-flashing", "--shot", "--until",
                                "--dump-pictures", "--record", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // The help gives the key queue's length as the show has it.
+    EXPECT_NE(help.out.find("The show holds at most " + std::to_string(kKeyQueueLength) + " keys unread"),
+              std::string::npos)
+        << help.out;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("vantorelisas-headless ", 0), 0u);
