@@ -17,8 +17,21 @@ std::vector<Option> recordingOptions(RecordingRequest& request, const char* reco
          }},
         {"record-scale", 0, "S",
          "each show pixel as S x S pixels of a video, 1..3 (default 2, which keeps every colour exact)",
-         [&request](std::string_view v) { request.settings.scale = static_cast<int>(wholeNumber("record-scale", v, 1, 3)); }},
+         [&request](std::string_view v) {
+             request.settings.scale = static_cast<int>(wholeNumber("record-scale", v, 1, 3));
+             request.scaleGiven = true;
+         }},
     };
+}
+
+void checkRecordingSettings(const RecordingRequest& request) {
+    for (const auto& [given, name] : {std::pair{request.settings.framesPerSecond.has_value(), "--fps"},
+                                      std::pair{request.scaleGiven, "--record-scale"}}) {
+        if (given && !request.file) throw UsageError(std::string(name) + " goes with --record: alone it does nothing");
+    }
+    if (request.scaleGiven && request.file && recordsGif(*request.file)) {
+        throw UsageError("--record-scale goes with a video (.mp4 or .webm): a GIF has the show's own pixels");
+    }
 }
 
 }  // namespace vt::cli

@@ -13,10 +13,15 @@ namespace vt::cli {
 struct RecordingRequest {
     std::optional<std::filesystem::path> file;  // GIF or video, by its name's ending
     RecordingSettings settings;
+    bool scaleGiven = false;
 };
 
 // The three options, writing into `request`; `recordHelp` is --record's
 // line in --help, which says what is recorded.
 std::vector<Option> recordingOptions(RecordingRequest& request, const char* recordHelp);
+
+// Throws UsageError for a setting that would do nothing: --fps or
+// --record-scale without --record, --record-scale for a GIF.
+void checkRecordingSettings(const RecordingRequest& request);
 
 }  // namespace vt::cli
