@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/recording_options.h"
+#include "cli/reduce_flashing.h"
 #include "output/background_recorder.h"
 #include "output/check_outputs.h"
 #include "output/file.h"
@@ -28,12 +29,16 @@ const vt::cli::Program kProgram{
     "Keys: any key moves the show on; ? shows the credits page; Escape ends the\n"
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
     "full screen and back; Print Screen saves the picture as a PNG, with its show\n"
-    "time (it is no key of the show).\n"
+    "time (it is no key of the show). The show holds at most 64 keys unread, as a\n"
+    "keyboard does: a key pressed while 64 wait is dropped (--save-keys keeps it,\n"
+    "and a replay drops it the same way).\n"
     "With --auto, keys pressed still reach the show, as keys besides the script's:\n"
     "one moves the show on early, and the script's keys still come at their times.\n"
     "A recording is encoded on a thread of its own while the show plays; should\n"
     "the encoder fall behind by two seconds, the pictures it has no room for are\n"
-    "left out, and the program says so at the end.\n"
+    "left out, and the program says so at the end. --fps and --record-scale go\n"
+    "with --record, --record-scale with a video only; an option with a value is\n"
+    "given once.\n"
     "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
     "key file or recording that could not be written; 2 bad argument or refused\n"
     "path.\n"};
@@ -61,7 +66,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     vt::SdlPlatform::Options window;
     std::optional<std::filesystem::path> saveKeys;
-    bool automatic = false, loop = false;
+    bool automatic = false, loop = false, reduceFlashing = false;
     static const std::string autoHelp = "play the show with no one at the keyboard: the keys " +
                                         vt::automaticShowSummary() +
                                         " (T:KEY, T in seconds of show time) let every scene run its course";
@@ -71,14 +76,15 @@ int main(int argc, char** argv) {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&](std::string_view) { automatic = true; }},
+        vt::cli::reduceFlashingOption(reduceFlashing),
         {"loop", 0, nullptr,
          "after the closing line, play the show again with a new seed, until the window is closed or the "
          "program is signalled (Escape while the pictures are prepared ends it too); not with --save-keys or --record",
          [&](std::string_view) { loop = true; }},
         {"save-keys", 0, "FILE",
          "when the show ends, write the keys pressed during it (with --auto, the script's too) to FILE as a "
-         "key script, with the seed and the time of day it started at: vantorelisas-headless --keys-file FILE "
-         "(without --auto) plays the same show again",
+         "key script, with the seed, the time of day it started at and --reduce-flashing if given: "
+         "vantorelisas-headless --keys-file FILE (without --auto) plays the same show again",
          [&](std::string_view v) {
              if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
              saveKeys = std::filesystem::path(std::string(v));
@@ -89,20 +95,18 @@ int main(int argc, char** argv) {
                      "share anywhere, .webm a lossless VP9 video for the web, .gif an animated GIF at 25 frames a "
                      "second (the same file as vantorelisas-headless --record makes of the saved keys)"))
         options.push_back(std::move(option));
-    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
-    if (loop && saveKeys) {
-        std::fputs("vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n", stderr);
-        return 2;
-    }
-    if (loop && record.file) {
-        std::fputs("vantorelisas: --record cannot go with --loop: a recording keeps one show\n", stderr);
-        return 2;
-    }
+    const auto checkTogether = [&] {
+        using vt::cli::UsageError;
+        if (loop && saveKeys) throw UsageError("--save-keys cannot go with --loop: a key file replays one show");
+        if (loop && record.file) throw UsageError("--record cannot go with --loop: a recording keeps one show");
+        vt::cli::checkRecordingSettings(record);
+    };
+    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options, checkTogether)) return *status;
     // Checked before the show, so that a show is never watched for nothing.
     vt::OutputRequests requests;
-    if (saveKeys) requests.files.push_back({"--save-keys " + vt::printable(saveKeys->string()), *saveKeys});
+    if (saveKeys) requests.files.push_back({"--save-keys " + vt::shortPrintable(saveKeys->string()), *saveKeys});
     if (record.file) {
-        requests.recording = vt::OutputRequest{"--record " + vt::printable(record.file->string()), *record.file};
+        requests.recording = vt::OutputRequest{"--record " + vt::shortPrintable(record.file->string()), *record.file};
     }
     std::optional<vt::OutputTarget> keysTarget, recordTarget;
     try {
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
         side.recordTo(recorder.get());
     }
     vt::KeyScript keys;
+    keys.reduceFlashing = reduceFlashing;
     vt::ShowHooks hooks;
     hooks.onSeed = [&keys](double seed) { keys.seed = seed; };
     const auto outcome = platform.run([&] {
@@ -148,6 +153,7 @@ int main(int argc, char** argv) {
         do {
             auto device = std::make_unique<vt::Device>(side);
             auto state = std::make_unique<vt::ShowState>();
+            state->reduceFlashing = reduceFlashing;
             side.beginShow(script);
             vt::runShow(*device, *state, hooks);
         } while (loop);

@@ -13,10 +13,16 @@ namespace vt::cli {
 struct RecordingRequest {
     std::optional<std::filesystem::path> file;  // GIF or video, by its name's ending
     RecordingSettings settings;
+    bool scaleGiven = false;
 };
 
 // The four options, writing into `request`; `recordHelp` is --record's
 // line in --help, which says what is recorded.
 std::vector<Option> recordingOptions(RecordingRequest& request, const char* recordHelp);
+
+// Throws UsageError for a setting that would do nothing: --fps,
+// --record-scale or --lossless without --record, --record-scale or
+// --lossless for a GIF.
+void checkRecordingSettings(const RecordingRequest& request);
 
 }  // namespace vt::cli

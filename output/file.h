@@ -32,6 +32,10 @@ public:
     using OutputError::OutputError;
 };
 
+// What is at a path with that mode, for messages: "a folder", "a device",
+// "a named pipe", "a socket"...
+std::string kindOfFile(mode_t mode);
+
 // "cannot write 'PATH': WHY", the one line every failed output says.
 std::string cannotWrite(const std::filesystem::path& path, const std::string& why);
 

@@ -30,8 +30,7 @@ const Kind kKinds[] = {
 
 // The kind the name asks for by its extension, in any case.
 const Kind* kindOf(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string extension = recordingExtension(file);
     for (const Kind& k : kKinds) {
         if (extension == k.extension) return &k;
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "device/screen.h"
 #include "output/file.h"
@@ -34,6 +35,15 @@ struct RecordingSettings {
 // Throws OutputRefused when the name asks for no kind of recording or for one
 // the installed libraries cannot make.
 void checkRecordingFormat(const std::filesystem::path& file);
+
+// The name's extension in lower case, which says the kind of recording.
+inline std::string recordingExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+// Whether the name asks for an animated GIF, which has the show's own pixels.
+inline bool recordsGif(const std::filesystem::path& file) { return recordingExtension(file) == ".gif"; }
 
 // The recorder for the target's kind of file. Throws OutputError when the
 // file cannot be started.

@@ -3,14 +3,17 @@
 // runner takes them (--keys, --keys-file) and the window writes the keys of a
 // watched show (--save-keys). A script file may also give the seed and the
 // time of day the show started at: with them, a replay reads the same clock
-// and draws the same random numbers as the show it replays.
+// and draws the same random numbers as the show it replays; and a line
+// "reduce-flashing" for a show played with its flashing reduced.
 //
 //   # comment
 //   seed 43200.12109375
 //   start-time 43199.987654321
+//   reduce-flashing
 //   3.016541234:a 4.5:Escape
 //   9.000000001:?
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,23 +48,50 @@ private:
     int line_;
 };
 
+// The latest show time a script may give a key, and what a later one is told.
+struct ShowTimeLimit {
+    std::int64_t latestNanos = std::numeric_limits<std::int64_t>::max();
+    std::string beyond;  // "more than ... of show time"
+};
+
 // "T:KEY" entries separated by blanks. Throws KeyScriptError (line 0).
-std::vector<ScriptedKey> parseKeyEntries(std::string_view text);
+std::vector<ScriptedKey> parseKeyEntries(std::string_view text, const ShowTimeLimit& limit = {});
 
 struct KeyScript {
     std::optional<double> seed;
     std::optional<double> startSecondsSinceMidnight;
+    bool reduceFlashing = false;
     std::vector<ScriptedKey> keys;  // in the order given
+};
+
+// Reads a script as it arrives, in pieces of any size: a file read a piece
+// at a time gives the same script, or the same error, as its whole text. A
+// byte-order mark at the start is passed over.
+class KeyScriptReader {
+public:
+    explicit KeyScriptReader(ShowTimeLimit limit = {}) : limit_(std::move(limit)) {}
+    // Throws KeyScriptError naming the first bad line.
+    void feed(std::string_view piece);
+    // The script, after its last piece. Throws KeyScriptError.
+    KeyScript finish();
+
+private:
+    void readLine(std::string_view row);
+
+    ShowTimeLimit limit_;
+    KeyScript script_;
+    std::string partial_;  // the start of a line whose end has not come
+    int line_ = 0;
 };
 
 // The keys a show took, in the order it took them: the scripted ones and
 // the live ones by show time, a scripted key first at the same time.
 std::vector<ScriptedKey> keysAsPlayed(std::vector<ScriptedKey> scripted, const std::vector<ScriptedKey>& live);
 
-// One entry per line, the seed and start time first, numbers so that they
-// read back exactly.
+// One entry per line, the seed, start time and reduce-flashing first,
+// numbers so that they read back exactly.
 std::string formatKeyScript(const KeyScript& script);
 // Throws KeyScriptError naming the first bad line.
-KeyScript parseKeyScript(std::string_view text);
+KeyScript parseKeyScript(std::string_view text, const ShowTimeLimit& limit = {});
 
 }  // namespace vt

@@ -37,7 +37,7 @@ WebPlatform::WebPlatform(WebPage& page, ShowClock::Options options)
 }
 
 void WebPlatform::addKeys(const std::vector<ScriptedKey>& keys) {
-    for (const auto& k : keys) clock_.addKey(k);
+    clock_.addKeys(keys);
 }
 
 WebPlatform::Clock::time_point WebPlatform::pageTime(double ms) const {
@@ -71,6 +71,7 @@ void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
 void WebPlatform::awaitViewer() {
     if (pacing_.started()) return;
     page_.sleepUntilStarted();
+    if (onViewerStart) onViewerStart();
     lastTurnMs_ = page_.nowMs();
     const auto shown = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(clock_.nowNanos()));
     pacing_.start(pageTime(lastTurnMs_) - shown);

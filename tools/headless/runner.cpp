@@ -17,6 +17,7 @@
 #include "platform/automatic_show.h"
 #include "platform/quoted.h"
 #include "show/show.h"
+#include "tools/headless/show_length.h"
 
 namespace vt::headless {
 
@@ -103,25 +104,27 @@ OutputRequests outputRequests(const RunnerOptions& options, const std::vector<Sh
                               const ShowState& s) {
     OutputRequests requests;
     if (options.dumpDir) {
-        requests.folder = FolderRequest{"--dump-pictures " + printable(options.dumpDir->string()), *options.dumpDir,
-                                        dumpFileNames(s)};
+        requests.folder = FolderRequest{"--dump-pictures " + shortPrintable(options.dumpDir->string()),
+                                        *options.dumpDir, dumpFileNames(s)};
     }
     for (const auto& shot : shots) {
-        requests.files.push_back({"--shot " + printable(shot.timeText + ":" + shot.file.string()), shot.file});
+        requests.files.push_back({"--shot " + shortPrintable(shot.timeText + ":" + shot.file.string()), shot.file});
     }
     if (options.record.file) {
-        requests.recording = OutputRequest{"--record " + printable(options.record.file->string()), *options.record.file};
+        requests.recording =
+            OutputRequest{"--record " + shortPrintable(options.record.file->string()), *options.record.file};
     }
     return requests;
 }
 
 }  // namespace
 
-int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals) {
+int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals, PictureWatcher* watcher) {
     HeadlessPlatform::Options po;
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
     po.untilNanos = options.untilNanos;
+    po.longestNanos = kLongestRunNanos;
     HeadlessPlatform platform(po);
     // The script first: a key of the command line at the same time comes
     // after it, as a viewer's key does in the window.
@@ -129,6 +132,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.addKeys(options.keys);
     auto device = std::make_unique<Device>(platform);
     auto state = std::make_unique<ShowState>();
+    state->reduceFlashing = options.reduceFlashing;
     Device& d = *device;
 
     std::vector<ShotRequest> shots = options.shots;
@@ -171,6 +175,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
         checkSignals(now);
         if (recorder) recorder->observe(screen, now);
+        if (watcher) watcher->observe(screen, now);
         if (nextShot == shots.size()) return;
         // Before the first picture there is nothing to see: a shot then is the first.
         if (shown->any) takeShots(now);
@@ -226,6 +231,9 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             trace << at() << "the program ended during " << currentPhase << "\n";
         } else if (options.untilNanos && platform.nowNanos() >= *options.untilNanos) {
             trace << at() << "stopped at --until, during " << currentPhase << "\n";
+        } else if (platform.nowNanos() >= kLongestRunNanos) {
+            trace << at() << "stopped at 24 hours of show time, the longest a run may take, during " << currentPhase
+                  << "\n";
         } else {
             trace << at() << "the show waits for a key that the script never sends (" << currentPhase
                   << "); run ended\n";
@@ -247,6 +255,11 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
         return outputFailed(e.what());
     }
 
+    if (const auto dropped = platform.droppedKeys()) {
+        trace << at() << dropped << (dropped == 1 ? " key was" : " keys were") << " dropped, due while "
+              << kKeyQueueLength << " waited unread\n";
+    }
+
     // The last picture stands until the run ends (and at its end, unless the
     // program took the display away).
     if (shown->any) {
@@ -256,6 +269,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             return outputFailed(e.what());
         }
     }
+    if (watcher) watcher->finish(platform.nowNanos());
     if (recorder) {
         try {
             recorder->finish(platform.nowNanos());
@@ -266,13 +280,13 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
               << printable(options.record.file->string()) << "\n";
     }
     if (options.dumpDir && !pictureDumped) {
-        trace << kName << ": --dump-pictures " << printable(options.dumpDir->string())
+        trace << kName << ": --dump-pictures " << shortPrintable(options.dumpDir->string())
               << " not written: the run ended during " << currentPhase << ", before the pictures were made\n";
         status = 1;
     }
     if (nextShot < shots.size()) {
         for (std::size_t i = nextShot; i < shots.size(); ++i) {
-            trace << kName << ": --shot " << printable(shots[i].timeText + ":" + shots[i].file.string())
+            trace << kName << ": --shot " << shortPrintable(shots[i].timeText + ":" + shots[i].file.string())
                   << " not written: the run ended before that time\n";
         }
         status = 1;
