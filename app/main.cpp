@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
          }},
     };
     for (auto& option : vt::cli::recordingOptions(
-             record, "record the show as it plays; the name's ending says how: .gif an animated GIF, .mp4 an "
-                     "H.264 video, .webm a VP9 video (the same file as vantorelisas-headless --record makes of "
-                     "the saved keys)"))
+             record, "record the show as it plays; the name's ending says how: .mp4 an H.264 High video to "
+                     "share anywhere, .webm a lossless VP9 video for the web, .gif an animated GIF at 25 frames a "
+                     "second (the same file as vantorelisas-headless --record makes of the saved keys)"))
         options.push_back(std::move(option));
     const auto checkTogether = [&] {
         using vt::cli::UsageError;

@@ -92,7 +92,8 @@ int createUnique(const fs::path& folder, const std::string& prefix, std::string&
         std::string name = prefix;
         for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
         const std::string candidate = (folder / name).string();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Readable too: a video's container reads its frames back to put its index first.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) path = candidate;
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -200,6 +201,19 @@ std::int64_t OutputFile::size() const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) failWriting(target_.given, fd_ < 0 ? EBADF : errno);
     return st.st_size;
+}
+
+std::size_t OutputFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const {
+    if (fd_ < 0) failWriting(target_.given, EBADF);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failWriting(target_.given, errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 void OutputFile::flush() {

@@ -27,10 +27,11 @@ public:
 struct RecordingSettings {
     std::optional<int> framesPerSecond;  // the format's own default when not given
     int scale = 2;                       // a show pixel as scale x scale pixels of a video
+    bool lossless = false;               // a video of the palette's RGB itself, for archives
 };
 
 // The kinds of recording, by the file's extension: .gif an animated GIF at 25
-// frames per second, .mp4 H.264 and .webm VP9 at 60.
+// frames per second, .mp4 H.264 and .webm VP9 at 60 (output/video_encodings.cpp).
 // Throws OutputRefused when the name asks for no kind of recording or for one
 // the installed libraries cannot make.
 void checkRecordingFormat(const std::filesystem::path& file);

@@ -102,6 +102,8 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--fps", "30"}, "--fps goes with --record: alone it does nothing"},
         {{"--record-scale", "3", "--until", "1"}, "--record-scale goes with --record: alone it does nothing"},
         {{"--record", "show.GIF", "--record-scale", "1"}, "--record-scale goes with a video (.mp4 or .webm)"},
+        {{"--lossless", "--until", "1"}, "--lossless goes with --record: alone it does nothing"},
+        {{"--record", "show.gif", "--lossless"}, "--lossless goes with a video (.mp4 or .webm): a GIF is exact anyway"},
         // One short line, however long or strange the value.
         {{"--fps", "1\n2"}, "bad --fps value '1\\n2'"},
         {{"--keys", "1:" + std::string(5000, 'x')}, "'1:" + std::string(38, 'x') + "…" + std::string(39, 'x') + "'"},

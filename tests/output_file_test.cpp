@@ -293,6 +293,25 @@ TEST_F(OutputFileTest, AnUnfinishedFileLeavesNothing) {
     EXPECT_TRUE(listing(dir).empty());
 }
 
+// What was written can be read back, wherever the writing position is, as
+// a container's second pass reads its frames to move its index before them.
+TEST_F(OutputFileTest, WhatWasWrittenIsReadBackWithoutMovingThePosition) {
+    OutputFile file(checkOutputPath(dir / "show.mp4"));
+    file.write(bytesOf("index-frames"));
+    EXPECT_EQ(file.seek(0, SEEK_SET), 0);
+    std::vector<std::uint8_t> got(6);
+    EXPECT_EQ(file.readAt(6, got), 6u);
+    EXPECT_EQ(got, bytesOf("frames"));
+    EXPECT_EQ(file.readAt(10, got), 2u) << "only what is there";
+    EXPECT_EQ(file.readAt(12, got), 0u);
+    file.write(bytesOf("INDEX"));
+    EXPECT_EQ(file.readAt(0, got), 6u);
+    EXPECT_EQ(got, bytesOf("INDEX-"));
+    file.commit();
+    std::ifstream in(dir / "show.mp4", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "INDEX-frames");
+}
+
 // The path was fine when checked, and something else was put there during the run.
 TEST_F(OutputFileTest, ATargetThatBecameSomethingElseIsLeftAlone) {
     const OutputTarget target = checkOutputPath(dir / "show.gif");

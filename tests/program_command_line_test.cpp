@@ -125,6 +125,7 @@ TEST(WindowProgram, RefusesSettingsThatDoNothingAndValuesGivenTwice) {
         {{"--record-scale", "1", "--auto"}, "vantorelisas: --record-scale goes with --record: alone it does nothing\n"},
         {{"--record", "s.gif", "--record-scale=3"},
          "vantorelisas: --record-scale goes with a video (.mp4 or .webm): a GIF has the show's own pixels\n"},
+        {{"--lossless", "--auto"}, "vantorelisas: --lossless goes with --record: alone it does nothing\n"},
         {{"--save-keys", "a.keys", "--save-keys", "b.keys"},
          "vantorelisas: --save-keys given twice, 'a.keys' and 'b.keys': it takes one value\n"},
     };

@@ -142,8 +142,9 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
          }},
     };
     for (auto& option : cli::recordingOptions(
-             o.record, "record the run; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, "
-                       ".webm a VP9 video"))
+             o.record, "record the run; the name's ending says how: .mp4 an H.264 High video to share anywhere "
+                       "(colours within 3 of 255 but for single pixels at edges), .webm a lossless VP9 video for the "
+                       "web (within 3), .gif an animated GIF at 25 frames a second (exact)"))
         table.push_back(std::move(option));
     return table;
 }
