@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -319,8 +320,13 @@ TEST_F(WindowTest, PrintScreenSavesThePictureAsPng) {
     focus();
     xdotool({"key", "Print", "z"});
     EXPECT_EQ(keyLinesUntil("key 7a"), std::vector<std::string>{"key 7a"});  // not a key of the show
+    // The picture is written on a thread of its own, and takes its name only when whole.
     std::vector<std::filesystem::path> files;
-    for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path());
+    for (int look = 0; look < 200 && files.empty(); ++look) {
+        for (const auto& f : std::filesystem::directory_iterator(dir))
+            if (!f.path().filename().string().starts_with(".")) files.push_back(f.path());
+        if (files.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".png");
     std::ifstream in(files[0], std::ios::binary);
