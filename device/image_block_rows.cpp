@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::uint64_t kLowBits = 0x0101010101010101ull;
 
-inline std::uint64_t load64(const unsigned char* p) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
 // Plane byte -> eight pixel bytes holding its bits in bit 0, bit 7 first.
 constexpr std::array<std::uint64_t, 256> makeSpreadTable() {
     std::array<std::uint64_t, 256> t{};
@@ -394,6 +388,12 @@ __attribute__((target("gfni,avx2"))) std::size_t putGfni(std::size_t from, const
 
 
 // --- AVX-512 with GFNI and VBMI: 64 pixels, one affine and one byte shuffle --
+
+inline std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return v;
+}
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately
 // undefined vector, which its own flow analysis then warns about.
 #if defined(__GNUC__) && !defined(__clang__)
