@@ -195,6 +195,22 @@ std::size_t putSse2(std::size_t g, const unsigned char* planes, std::size_t whol
 
 // --- AVX2: 64 pixels at a time ----------------------------------------------
 
+// The four planes' bytes of the 64 pixels from group g on as two vectors,
+// the first 32 pixels' and the next 32's: each the four planes' four bytes,
+// plane 0 first.
+struct PlaneQuarters {
+    __m128i first, second;
+};
+inline PlaneQuarters planeQuarters(const unsigned char* planes, std::size_t bpp, std::size_t g) {
+    const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + g));
+    const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + bpp + g));
+    const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 2 * bpp + g));
+    const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 3 * bpp + g));
+    const __m128i a = _mm_unpacklo_epi32(q0, q1);
+    const __m128i b = _mm_unpacklo_epi32(q2, q3);
+    return {_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)};
+}
+
 __attribute__((target("avx2"))) std::size_t packAvx2(const std::uint8_t* src, std::size_t whole, unsigned char* dst,
                                                      std::size_t bpp) {
     const __m256i low4 = _mm256_set1_epi8(15);
@@ -260,14 +276,9 @@ __attribute__((target("avx2"))) std::size_t putAvx2(const unsigned char* planes,
     };
     std::size_t g = 0;
     for (; g + 8 <= whole; g += 8) {
-        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + g));
-        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + bpp + g));
-        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 2 * bpp + g));
-        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 3 * bpp + g));
-        const __m128i a = _mm_unpacklo_epi32(q0, q1);
-        const __m128i b = _mm_unpacklo_epi32(q2, q3);
-        thirtyTwo(_mm_unpacklo_epi64(a, b), dst + 8 * g);
-        thirtyTwo(_mm_unpackhi_epi64(a, b), dst + 8 * g + 32);
+        const auto [first, second] = planeQuarters(planes, bpp, g);
+        thirtyTwo(first, dst + 8 * g);
+        thirtyTwo(second, dst + 8 * g + 32);
     }
     if (g + 4 <= whole) {
         std::int32_t q[4];
@@ -356,14 +367,9 @@ __attribute__((target("gfni,avx2"))) std::size_t putGfni(std::size_t from, const
         }
     };
     const auto sixtyFour = [&](std::size_t g) __attribute__((target("gfni,avx2"))) {
-        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + g));
-        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + bpp + g));
-        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 2 * bpp + g));
-        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 3 * bpp + g));
-        const __m128i a = _mm_unpacklo_epi32(q0, q1);
-        const __m128i b = _mm_unpacklo_epi32(q2, q3);
-        thirtyTwo(_mm_unpacklo_epi64(a, b), dst + 8 * g);
-        thirtyTwo(_mm_unpackhi_epi64(a, b), dst + 8 * g + 32);
+        const auto [first, second] = planeQuarters(planes, bpp, g);
+        thirtyTwo(first, dst + 8 * g);
+        thirtyTwo(second, dst + 8 * g + 32);
     };
     std::size_t g = from;
     for (; g + 8 <= whole; g += 8) sixtyFour(g);
@@ -444,6 +450,15 @@ __attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) std::size_t packAvx5
 }
 
 template <PutAction A>
+__attribute__((target("avx512f,avx512bw"))) __m512i combine512(__m512i o, __m512i n) {
+    if constexpr (A == PutAction::Or) return _mm512_or_si512(o, n);
+    if constexpr (A == PutAction::And) return _mm512_and_si512(o, n);
+    if constexpr (A == PutAction::InverseCopy) return _mm512_xor_si512(n, _mm512_set1_epi8(15));
+    if constexpr (A == PutAction::Copy) return n;
+    if constexpr (A == PutAction::Xor) return _mm512_xor_si512(o, n);
+}
+
+template <PutAction A>
 __attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) std::size_t putAvx512(const unsigned char* planes,
                                                                                   std::size_t whole,
                                                                                   std::uint8_t* dst,
@@ -457,16 +472,9 @@ __attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) std::size_t putAvx51
         const __m512i matrices = _mm512_maskz_permutexvar_epi8(kMatrixBytes, place, rows);
         const __m512i n = _mm512_gf2p8affine_epi64_epi8(select, matrices, 0);
         std::uint8_t* out = dst + 8 * g;
-        if constexpr (A == PutAction::Copy) {
-            _mm512_storeu_si512(out, n);
-        } else if constexpr (A == PutAction::InverseCopy) {
-            _mm512_storeu_si512(out, _mm512_xor_si512(n, _mm512_set1_epi8(15)));
-        } else {
-            const __m512i o = _mm512_loadu_si512(out);
-            if constexpr (A == PutAction::Or) _mm512_storeu_si512(out, _mm512_or_si512(o, n));
-            if constexpr (A == PutAction::And) _mm512_storeu_si512(out, _mm512_and_si512(o, n));
-            if constexpr (A == PutAction::Xor) _mm512_storeu_si512(out, _mm512_xor_si512(o, n));
-        }
+        // Copy and InverseCopy need not read what was there.
+        const bool reads = A != PutAction::Copy && A != PutAction::InverseCopy;
+        _mm512_storeu_si512(out, combine512<A>(reads ? _mm512_loadu_si512(out) : n, n));
     };
     std::size_t g = 0;
     for (; g + 8 <= whole; g += 8) sixtyFour(g);

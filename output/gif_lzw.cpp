@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vt {
 
@@ -161,38 +162,38 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
     const std::uint16_t* table = next_.data();
     const std::uint16_t* fours = fourOn_.data();
     const std::uint16_t* sixteens = sixteenOn_.data();
+    // Where the sixteen (else four) pixels from i all have `value` in the
+    // bits of `mask`: the string `symbol` takes `from` that many steps on,
+    // and how many; no steps where there is no such string.
+    const auto runAhead = [&](std::size_t i, std::uint8_t mask, std::uint8_t value, int symbol,
+                              int from) -> std::pair<std::size_t, int> {
+        const auto at = static_cast<std::size_t>(symbol) * kMaxCodes + static_cast<std::size_t>(from);
+        if (i + 16 <= count) {
+            std::uint64_t a = 0, b = 0;
+            std::memcpy(&a, pixels + i, 8);
+            std::memcpy(&b, pixels + i + 8, 8);
+            const std::uint64_t masks = mask * 0x0101010101010101ull, values = value * 0x0101010101010101ull;
+            if ((a & masks) == values && (b & masks) == values && sixteens[at] != 0) return {16, sixteens[at]};
+        }
+        if (i + 4 <= count) {
+            std::uint32_t four = 0;
+            std::memcpy(&four, pixels + i, 4);
+            if ((four & mask * 0x01010101u) == value * 0x01010101u && fours[at] != 0) return {4, fours[at]};
+        }
+        return {0, 0};
+    };
     for (std::size_t i = 1; i < count; ++i) {
         if (!choose) {
             // Most pixels only lengthen the string, and most of them come in
-            // runs of one index: four at a time where the string goes on so.
+            // runs of one index: sixteen or four at a time where the string
+            // goes on so.
             int s = string;
             while (i < count) {
-                const auto symbol = static_cast<std::size_t>(pixels[i] & 15);
-                if (i + 16 <= count) {
-                    std::uint64_t a = 0, b = 0;
-                    std::memcpy(&a, pixels + i, 8);
-                    std::memcpy(&b, pixels + i + 8, 8);
-                    const std::uint64_t all = symbol * 0x0101010101010101u;
-                    if ((a & 0x0F0F0F0F0F0F0F0Fu) == all && (b & 0x0F0F0F0F0F0F0F0Fu) == all) {
-                        const int further16 = sixteens[symbol * kMaxCodes + static_cast<std::size_t>(s)];
-                        if (further16 != 0) {
-                            s = further16;
-                            i += 16;
-                            continue;
-                        }
-                    }
-                }
-                if (i + 4 <= count) {
-                    std::uint32_t four = 0;
-                    std::memcpy(&four, pixels + i, 4);
-                    if ((four & 0x0F0F0F0Fu) == symbol * 0x01010101u) {
-                        const int further4 = fours[symbol * kMaxCodes + static_cast<std::size_t>(s)];
-                        if (further4 != 0) {
-                            s = further4;
-                            i += 4;
-                            continue;
-                        }
-                    }
+                const auto symbol = static_cast<std::uint8_t>(pixels[i] & 15);
+                if (const auto [steps, longer] = runAhead(i, 15, symbol, symbol, s); steps > 0) {
+                    s = longer;
+                    i += steps;
+                    continue;
                 }
                 const int longer = table[symbol * kMaxCodes + static_cast<std::size_t>(s)];
                 if (longer == 0) break;
@@ -202,36 +203,13 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
             string = s;
             if (i == count) break;
         } else {
-            // Sixteen unchanged pixels on a string that sixteen transparent
-            // ones continue: they go on so, as the choice below would take
-            // them where the two ways reach alike.
-            if (i + 16 <= count) {
-                std::uint64_t a = 0, b = 0;
-                std::memcpy(&a, pixels + i, 8);
-                std::memcpy(&b, pixels + i + 8, 8);
-                constexpr std::uint64_t kMarks = 0x8080808080808080ull;
-                if ((a & b & kMarks) == kMarks) {
-                    const int further16 = sixteens[static_cast<std::size_t>(transparent) * kMaxCodes +
-                                                   static_cast<std::size_t>(string)];
-                    if (further16 != 0) {
-                        string = further16;
-                        i += 15;
-                        continue;
-                    }
-                }
-            }
-            if (i + 4 <= count) {
-                std::uint32_t four = 0;
-                std::memcpy(&four, pixels + i, 4);
-                if ((four & 0x80808080u) == 0x80808080u) {
-                    const int further4 =
-                        fours[static_cast<std::size_t>(transparent) * kMaxCodes + static_cast<std::size_t>(string)];
-                    if (further4 != 0) {
-                        string = further4;
-                        i += 3;
-                        continue;
-                    }
-                }
+            // Unchanged pixels on a string that as many transparent ones
+            // continue go on so, as the choice below would take them where
+            // the two ways reach alike.
+            if (const auto [steps, longer] = runAhead(i, kEither, kEither, transparent, string); steps > 0) {
+                string = longer;
+                i += steps - 1;
+                continue;
             }
             const std::uint8_t p = pixels[i];
             const int longer = either(p) ? further(follower(string, own(p)), follower(string, transparent), i + 1)
