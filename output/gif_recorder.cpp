@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace vt {
@@ -12,7 +11,6 @@ namespace vt {
 namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;         // the file gets large writes
-constexpr std::size_t kHoldBytes = 16 * 1024 * 1024;    // frames held before the colours are chosen
 constexpr int kTryAllEvery = 24;                        // frames
 
 std::int64_t centis(std::int64_t nanos) { return (nanos + 5'000'000) / 10'000'000; }
@@ -232,7 +230,7 @@ void GifRecorder::writePending(std::int64_t untilNanos) {
     put16(e.head, top);
     put16(e.head, w);
     put16(e.head, h);
-    add(std::move(e));
+    add(e);
 
     std::swap(shown_, pending_);
     haveShown_ = true;
@@ -240,34 +238,14 @@ void GifRecorder::writePending(std::int64_t untilNanos) {
     ++framesWritten_;
 }
 
-void GifRecorder::add(Encoded frame) {
-    if (coloursChosen_) {
-        put(frame);
-        flushIfFull();
-        return;
-    }
-    heldBytes_ += frame.data.size() + frame.head.size();
-    held_.push_back(std::move(frame));
-    if (heldBytes_ >= kHoldBytes) chooseColours();
+void GifRecorder::add(const Encoded& frame) {
+    if (!headerWritten_) writeHeader(frame.palette);
+    put(frame);
+    flushIfFull();
 }
 
-void GifRecorder::chooseColours() {
-    global_ = held_.empty() ? defaultPalette() : held_.front().palette;
-    std::map<std::array<std::uint8_t, 48>, std::size_t> frames;  // by palette
-    std::size_t most = 0;
-    for (const Encoded& a : held_) {
-        std::array<std::uint8_t, 48> key{};
-        for (std::size_t i = 0; i < 16; ++i) {
-            key[3 * i] = a.palette[i].r;
-            key[3 * i + 1] = a.palette[i].g;
-            key[3 * i + 2] = a.palette[i].b;
-        }
-        const std::size_t n = ++frames[key];
-        if (n > most) {  // the first to reach the most wins a tie
-            most = n;
-            global_ = a.palette;
-        }
-    }
+void GifRecorder::writeHeader(const Palette& global) {
+    global_ = global;
     const char signature[] = "GIF89a";
     buffer_.insert(buffer_.end(), signature, signature + 6);
     put16(buffer_, kScreenWidth);
@@ -281,13 +259,7 @@ void GifRecorder::chooseColours() {
     // Loop forever, as shared pictures of a show do.
     const std::uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     buffer_.insert(buffer_.end(), loop, loop + sizeof loop);
-    coloursChosen_ = true;
-    for (const Encoded& frame : held_) {
-        put(frame);
-        flushIfFull();
-    }
-    held_.clear();
-    held_.shrink_to_fit();
+    headerWritten_ = true;
 }
 
 void GifRecorder::put(const Encoded& frame) {
@@ -306,7 +278,7 @@ void GifRecorder::finish(std::int64_t endNanos) {
     finished_ = true;
     if (haveLatest_ && nextSample_ <= endNanos) sampleLatest(nextSample_);
     if (havePending_) writePending(std::max(endNanos, pending_->nanos + 10'000'000));
-    if (!coloursChosen_) chooseColours();
+    if (!headerWritten_) writeHeader(defaultPalette());
     buffer_.push_back(0x3B);
     file_.write(buffer_);
     buffer_.clear();

@@ -1,8 +1,8 @@
 #pragma once
 // Records a run as an animated GIF: at a fixed frame rate of show time, the
-// picture the display shows then. The file's colour table is the palette
-// most frames have, and a frame in another palette carries its own, no
-// larger than the indices it uses. While the palette stays, a frame stores
+// picture the display shows then. The file's colour table is the first
+// frame's palette, and a frame in another palette carries its own, no larger
+// than the indices it uses; the file is written as the frames come. While the palette stays, a frame stores
 // only the rectangle that changed, with the pixels in it that did not change
 // transparent wherever that makes the code shorter.
 #include <array>
@@ -58,10 +58,10 @@ private:
     // The image data the smallest of the ways tried makes.
     std::vector<std::uint8_t> encodeFrame(int transparent, int highest, int highestChanged, long changed,
                                           bool& usesTransparent, int& codeSize);
-    void add(Encoded frame);
-    // Chooses the file's colour table, the palette most frames held have,
-    // and writes the start of the file and those frames.
-    void chooseColours();
+    // Writes the frame, after the start of the file for the first.
+    void add(const Encoded& frame);
+    // The start of the file, its colour table the first frame's palette.
+    void writeHeader(const Palette& global);
     void put(const Encoded& frame);
     void flushIfFull();
 
@@ -74,11 +74,7 @@ private:
     std::unique_ptr<Frame> shown_;    // what the GIF shows so far
     std::unique_ptr<Frame> pending_;  // sampled, not yet written (its delay is not known yet)
     bool havePending_ = false, haveShown_ = false;
-    // Frames are held until the colour table is chosen: at the end, or once
-    // they take kHoldBytes.
-    std::vector<Encoded> held_;
-    std::size_t heldBytes_ = 0;
-    bool coloursChosen_ = false;
+    bool headerWritten_ = false;
     Palette global_{};  // the file's colour table
     std::vector<std::uint8_t> framePixels_;
     GifLzwEncoder lzw_;

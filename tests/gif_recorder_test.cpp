@@ -86,8 +86,8 @@ std::uint64_t seenAs(const std::array<std::uint8_t, kPixelCount>& pixels, const 
 
 // A whole show, recorded and read back: every frame shows, from its start,
 // the picture the display had been handed last by then, pixel for pixel. The
-// file's colour table is the palette most frames have; a frame carries its
-// own only where its palette is another; unchanged pixels are transparent in
+// file's colour table is the first frame's palette; a frame carries its own
+// only where its palette is another; unchanged pixels are transparent in
 // many frames.
 TEST(GifRecorder, AWholeShowReadBackShowsEachPictureAtItsTime) {
     const testing::TempFolder folder("vt-gif-test");
@@ -122,7 +122,6 @@ TEST(GifRecorder, AWholeShowReadBackShowsEachPictureAtItsTime) {
     ASSERT_EQ(f.gif->ImageCount, frames);
     ASSERT_GT(frames, 300);
     ASSERT_NE(f.gif->SColorMap, nullptr);
-    // The palette most pictures handed over at a frame's start have.
     const auto colours = [](const ColorMapObject* map, std::size_t i) {
         return std::array<int, 3>{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
     };
@@ -170,7 +169,7 @@ TEST(GifRecorder, AWholeShowReadBackShowsEachPictureAtItsTime) {
     }
     EXPECT_GT(transparentFrames, frames / 8);
     EXPECT_GT(ownTables, 0);
-    EXPECT_LT(ownTables, frames / 2);
+    EXPECT_LT(ownTables, frames);
 }
 
 TEST(GifRecorder, AnUnwritablePathFailsAtOnceAndAbandonedRecordingsLeaveNothing) {

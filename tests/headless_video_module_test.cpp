@@ -61,7 +61,7 @@ TEST(HeadlessVideoModule, IsTheOneBesideTheProgramOrWhereTheInstallPutsIt) {
             fs::copy_file(c.moduleFrom, c.moduleTo);
         }
         const auto r = testing::runProgram(bin / "vantorelisas-headless",
-                                           {"--seed", "1", "--until", "0.1", "--record-scale", "1", "--record", c.file},
+                                           {"--seed", "1", "--until", "0.1", "--record", c.file},
                                            work);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         const std::vector<std::string> said = testing::messages(r.err);
