@@ -30,6 +30,9 @@ from live_show import live_show
 from scripted_shows import SEEDS, scripted_show
 
 MAX_GZIPPED = 400 * 1024
+PAGE_FILES = sorted(["index.html", "vantorelisas.css", "vantorelisas.js", "vantorelisas.wasm", "vantorelisas-sw.js",
+                     "vantorelisas.webmanifest", "vantorelisas-32.png", "vantorelisas-180.png", "vantorelisas-192.png",
+                     "vantorelisas-512.png"])
 MAX_CPU_SHARE = 0.15
 
 
@@ -51,7 +54,7 @@ class Run:
 
 def check_folder(run):
     names = sorted(os.listdir(run.args.page))
-    if names != ["index.html", "vantorelisas.js", "vantorelisas.wasm"]:
+    if names != PAGE_FILES:
         run.fail(f"the page's folder holds {names}")
     sizes = {}
     for name in ("vantorelisas.wasm", "vantorelisas.js"):

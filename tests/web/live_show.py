@@ -28,14 +28,15 @@ def live_show(run, browser, server, downloads):
     screenshot(run, tab, "live-title")
     if phase(tab) != "title":
         run.fail(f"{what}: the key that took the overlay away ended the title ({phase(tab)})")
-    # The key let the page make sounds: a tone plays on the audio clock and ends.
-    if tab.evaluate("VT.sound.context && VT.sound.context.state") != "running":
-        run.fail(f"{what}: no running audio after the key")
-    else:
-        tab.evaluate("VT.sound.play(0, 440, 0.05); true")
-        time.sleep(0.5)
-        if tab.evaluate("VT.sound.sounding.length") != 0:
-            run.fail(f"{what}: a tone of 0.05 s has not ended after 0.5 s")
+    # The key let the page make sounds: a tone plays on the audio clock and
+    # ends, and the audio rests again (suspended) until the next one.
+    wait_for(tab, "VT.sound.unlocked", 5, f"{what}: the key lets the page make sounds")
+    tab.evaluate("VT.sound.play(0, 440, 0.05); true")
+    wait_for(tab, "VT.sound.context.state === 'running'", 2, f"{what}: a tone sets the audio going")
+    time.sleep(0.5)
+    if tab.evaluate("VT.sound.sounding.length") != 0:
+        run.fail(f"{what}: a tone of 0.05 s has not ended after 0.5 s")
+    wait_for(tab, "VT.sound.context.state === 'suspended'", 2, f"{what}: the audio rests after its tone")
     captures = []
 
     def press(name, scene, wait=1.0):
@@ -48,7 +49,7 @@ def live_show(run, browser, server, downloads):
     credits = press("?", "credits")
     shot = png.read(screenshot(run, tab, "live-credits"))
     left, top, scale = check_layout(run, tab, f"{what}, credits")
-    spare = [tab.evaluate(HELPERS + "; vtTest.rect('save')")]
+    spare = tab.evaluate(HELPERS + "; vtTest.controls()")
     support.check_on_screen(f"{what}, the credits page on screen", shot, support.canvas_rgb(credits["rgba"]),
                             (left, top, scale), spare, run.failures)
     # Ctrl+S saves the picture and is no key of the show's.

@@ -46,3 +46,29 @@ def renderer_cpu(browser_pid):
         alive = uptime - int(fields[19]) / ticks            # since the process started
         result.append((pid, cpu / alive if alive > 0 else 0.0, alive))
     return result
+
+
+def _kind(command):
+    """The kind of Chromium process its command line names: renderer, gpu, or None."""
+    if b"--type=renderer" in command and b"--top-chrome-webui" not in command:
+        return "renderer"
+    if b"--type=gpu-process" in command:
+        return "gpu"
+    return None
+
+
+def cpu_by_kind(browser_pid):
+    """Processor seconds (user + system) so far of the browser's renderers and
+    of its GPU process: {"renderer": s, "gpu": s}."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    totals = {}
+    for pid in _descendants(browser_pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                kind = _kind(f.read())
+            if kind:
+                fields = _stat(pid)
+                totals[kind] = totals.get(kind, 0.0) + (int(fields[11]) + int(fields[12])) / ticks
+        except OSError:
+            continue
+    return totals

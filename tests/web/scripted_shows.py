@@ -27,9 +27,14 @@ MIN_PAINTED_PER_SECOND = 30
 
 def scripted_show(run, browser, server, seed, first):
     what = f"seed {seed}"
-    query = urllib.parse.urlencode({"seed": seed, "keys": KEYS, "shots": ",".join(SHOT_TIMES)})
+    query = urllib.parse.urlencode({"seed": seed, "keys": KEYS})
     tab = browser.open(server.url(query))
-    held_until_started(run, tab, what, lambda: tab.click(960, 500), "scripted-overlay" if first else None)
+
+    def start():
+        tab.evaluate(HELPERS + f"; vtTest.watchShots([{','.join(str(support.nanos(t)) for t in SHOT_TIMES)}])")
+        tab.click(960, 500)
+
+    held_until_started(run, tab, what, start, "scripted-overlay" if first else None)
     seen = set()
     frames = None
     while tab.evaluate("VT.page.state") != "ended":
@@ -47,14 +52,14 @@ def scripted_show(run, browser, server, seed, first):
         shot = png.read(screenshot(run, tab, "scripted-ended"))
         left, top, scale = check_layout(run, tab, f"{what}, ended")
         closing = tab.evaluate(HELPERS + "; vtTest.shot(VT.picture.capture())")
-        spare = [tab.evaluate(HELPERS + f"; vtTest.rect('{b}')") for b in ("again", "save")]
+        spare = tab.evaluate(HELPERS + "; vtTest.controls()")
         support.check_on_screen(f"{what}, the closing picture on screen", shot, support.canvas_rgb(closing["rgba"]),
                                 (left, top, scale), spare, run.failures)
     check_started_late(run, tab, what)
 
     if tab.evaluate("VT.page.message"):
         run.fail(f"{what}: the page says {tab.evaluate('VT.page.message')!r}")
-    shots = [tab.evaluate(HELPERS + f"; vtTest.shot(VT.picture.shots[{i}])") for i in range(len(SHOT_TIMES))]
+    shots = [tab.evaluate(HELPERS + f"; vtTest.shot(vtTest.shots[{i}])") for i in range(len(SHOT_TIMES))]
     pictures, phases = support.headless_shots(run.args.headless, [f"--seed={seed}", f"--keys={KEYS}"],
                                               SHOT_TIMES, os.path.join(run.args.out, "headless"), f"seed{seed}")
     for t, shot, picture in zip(SHOT_TIMES, shots, pictures):
