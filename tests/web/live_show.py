@@ -31,11 +31,11 @@ def live_show(run, browser, server, downloads):
     # The key let the page make sounds: a tone plays on the audio clock and
     # ends, and the audio rests again (suspended) until the next one.
     wait_for(tab, "VT.sound.unlocked", 5, f"{what}: the key lets the page make sounds")
-    tab.evaluate("VT.sound.play(0, 440, 0.05); true")
-    wait_for(tab, "VT.sound.context.state === 'running'", 2, f"{what}: a tone sets the audio going")
-    time.sleep(0.5)
+    tab.evaluate("VT.sound.play(0, 440, 0.5); true")
+    wait_for(tab, "VT.sound.context.state === 'running'", 0.4, f"{what}: a tone sets the audio going")
+    time.sleep(1.0)
     if tab.evaluate("VT.sound.sounding.length") != 0:
-        run.fail(f"{what}: a tone of 0.05 s has not ended after 0.5 s")
+        run.fail(f"{what}: a tone of 0.5 s has not ended after 1 s")
     wait_for(tab, "VT.sound.context.state === 'suspended'", 2, f"{what}: the audio rests after its tone")
     captures = []
 

@@ -1,9 +1,10 @@
 // The page around the show: the start overlay (it says the show is loading
 // until it can start; the show stands still under it until a click, tap or
 // key starts it and lets the page make sounds, and one given while it loads
-// starts the show as soon as it can), full screen, saving the picture, the
-// parameters of a scripted show, messages, and "Dar kartą" when the show is
-// over.
+// starts the show as soon as it can; its switch, on by itself when the
+// system asks for reduced motion, makes the explosion gentler), full screen,
+// saving the picture, the parameters of a scripted show, messages, and "Dar
+// kartą" when the show is over.
 //
 // Parameters: ?seed=S&keys=T:KEY+T:KEY... (the headless runner's --keys, the
 // entries separated by spaces or +), start-time=SECONDS (since midnight, as
@@ -49,7 +50,16 @@ VT.page = {
     VT.keys.onPage = (use) => this.onKey(use);
     VT.keys.taking = () => this.state === 'playing';
     addEventListener('keydown', (e) => this.onKeyDown(e));
-    this.element('start').addEventListener('click', () => this.dismiss());
+    // The switch is the viewer's to set before the show starts: a click on it starts nothing.
+    const gentle = this.element('reduce-flashing');
+    const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+    gentle.checked = reducedMotion.matches;
+    reducedMotion.addEventListener('change', (e) => {
+      if (!this.element('start').hidden) gentle.checked = e.matches;
+    });
+    this.element('start').addEventListener('click', (e) => {
+      if (!e.target.closest('#gentle')) this.dismiss();
+    });
     this.element('save').addEventListener('click', () => VT.save.picture());
     this.element('full').addEventListener('click', () => this.toggleFullScreen());
     this.element('again').addEventListener('click', () => this.again());
@@ -75,10 +85,13 @@ VT.page = {
   },
 
   onKeyDown(e) {
+    // Under the overlay, Tab reaches the switch and Space turns it: neither starts the show.
+    if (!this.element('start').hidden &&
+        (e.key === 'Tab' || e.key === ' ' && document.activeElement === this.element('reduce-flashing'))) return;
     if (this.state === 'loading') {
       // Not yet the show's rule of keys: any key but a modifier alone, or one
       // with Ctrl, Alt or Meta, starts the show once it has loaded.
-      if (!e.ctrlKey && !e.altKey && !e.metaKey && !/^(Shift|Control|Alt|AltGraph|Meta|OS|Tab|F\d+)$/.test(e.key)) {
+      if (!e.ctrlKey && !e.altKey && !e.metaKey && !/^(Shift|Control|Alt|AltGraph|Meta|OS|F\d+)$/.test(e.key)) {
         this.dismiss();
       }
       return;
@@ -118,6 +131,11 @@ VT.page = {
     this.startedMs = performance.now();
     this.letStart();
     return true;
+  },
+
+  // Read by the show when the viewer starts it (vt_play).
+  reducesFlashing() {
+    return this.element('reduce-flashing').checked;
   },
 
   onKey(use) {
