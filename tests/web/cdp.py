@@ -51,6 +51,7 @@ class Browser:
                                         stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)
+        self.init_script = None  # run in every page a tab opens, before the page's own scripts
         self._next_id = 0
         self._lock = threading.Lock()
         self._waiting = {}   # id -> queue for the answer
@@ -110,6 +111,8 @@ class Browser:
         tab = Tab(self, session["sessionId"], target["targetId"])
         tab.send("Page.enable")
         tab.send("Network.enable")
+        if self.init_script:
+            tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": self.init_script})
         tab.send("Page.navigate", {"url": url})
         return tab
 

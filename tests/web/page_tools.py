@@ -146,7 +146,7 @@ def expected_layout(width, height):
     largest = min(width / 640, height / 480)
     whole = math.floor(largest)
     scale = whole if whole >= 1 and whole >= 0.75 * largest else largest
-    w, h = min(round(640 * scale), width), min(round(480 * scale), height)
+    w, h = min(math.floor(640 * scale + 0.5), width), min(math.floor(480 * scale + 0.5), height)
     return scale, [(width - w) // 2, (height - h) // 2, w, h]
 
 
@@ -156,14 +156,17 @@ def check_layout(run, tab, what):
     ratio, width, height, left, top = tab.evaluate(
         "[devicePixelRatio, visualViewport.width, visualViewport.height, visualViewport.offsetLeft, "
         "visualViewport.offsetTop]")
-    scale, want = expected_layout(round(width * ratio), round(height * ratio))
-    want[0] += round(left * ratio)
-    want[1] += round(top * ratio)
+    scale, want = expected_layout(math.floor(width * ratio + 0.5), math.floor(height * ratio + 0.5))
+    want[0] += math.floor(left * ratio + 0.5)
+    want[1] += math.floor(top * ratio + 0.5)
+    # Where the page put it, in device pixels, and where the browser has it
+    # (in CSS pixels, which need not hold a device pixel exactly).
+    placed = tab.evaluate("[VT.picture.device.left, VT.picture.device.top, VT.picture.device.width, "
+                          "VT.picture.device.height]")
     rect = tab.evaluate(HELPERS + "; vtTest.rect('screen')")
-    got = [round(v * ratio) for v in rect]
-    if got != want:
-        run.fail(f"{what}: the canvas is at {got} device pixels in {round(width * ratio)} x {round(height * ratio)} "
-                 f"(ratio {ratio}), not at {want}")
+    if placed != want or any(abs(v * ratio - p) > 1 for v, p in zip(rect, placed)):
+        run.fail(f"{what}: the canvas is at {placed} device pixels ({[round(v * ratio, 2) for v in rect]} as the "
+                 f"browser has it) in {width * ratio:g} x {height * ratio:g} (ratio {ratio}), not at {want}")
     return want[0], want[1], scale
 
 

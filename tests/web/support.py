@@ -77,7 +77,7 @@ class Server:
     """The page's folder as ./run web serves it (tools/serve_page.py), with the
     strict host's policy unless told otherwise, on a port free at the time."""
 
-    def __init__(self, root, policy=STRICT_POLICY):
+    def __init__(self, root, policy=STRICT_POLICY, port=0):
         self.requests = []
 
         outer = self
@@ -86,7 +86,7 @@ class Server:
             def log_message(self, *args):
                 outer.requests.append(self.path)
 
-        self.httpd = serve_page.server(root, 0, policy, Handler)
+        self.httpd = serve_page.server(root, port, policy, Handler)
         self.port = self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 

@@ -111,6 +111,7 @@ VT.page = {
   // The viewer has just clicked: the new show starts at once.
   async again() {
     this.dismiss();
+    VT.sound.unlock();
     await this.running;
     VT.keys.queue = [];
     this.play('', '', '');
@@ -181,6 +182,7 @@ VT.page = {
     if (this.state === 'failed') return;
     console.error('The show cannot play here:', what);
     this.element('start').hidden = true;
+    this.element('controls').hidden = true;
     const noWasm = typeof WebAssembly !== 'object' || this.blockedWasm || what instanceof WebAssembly.CompileError;
     let text = VT.texts.notLoaded;
     if (location.protocol === 'file:') text = VT.texts.fromFile;
@@ -196,6 +198,8 @@ VT.page = {
   },
 
   ended(keyScript, message) {
+    // A show that could not begin (its parameters) leaves no overlay to click.
+    this.element('start').hidden = true;
     this.keyScript = keyScript;
     this.message = message;
     this.state = 'ended';

@@ -20,6 +20,7 @@ VT.picture = {
   scale: 1,             // device pixels per picture pixel
   drawn: null,          // the canvas's own pixels, or null at 640 x 480
   area: {left: 0, top: 0, width: 640, height: 480},  // the picture on the page, in CSS pixels
+  device: {left: 0, top: 0, width: 640, height: 480},  // and in device pixels
 
   init() {
     this.canvas = document.getElementById('screen');
@@ -70,12 +71,16 @@ VT.picture = {
     const top = Math.round(view.top * ratio) + Math.floor((deviceHeight - height) / 2);
     this.scale = scale;
     this.setCanvasSize(Number.isInteger(scale) && scale > 2 ? 640 : width, Number.isInteger(scale) && scale > 2 ? 480 : height);
+    // Laid out in whole numbers, one CSS pixel for each device pixel, and
+    // shrunk back by the ratio: a place or size in CSS pixels that is no
+    // whole number of device pixels would be rounded by the browser, and the
+    // picture moved or squeezed by a pixel.
     const style = this.canvas.style;
-    style.left = left / ratio + 'px';
-    style.top = top / ratio + 'px';
-    style.width = width / ratio + 'px';
-    style.height = height / ratio + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+    style.transform = `scale(${1 / ratio}) translate(${left}px, ${top}px)`;
     this.area = {left: left / ratio, top: top / ratio, width: width / ratio, height: height / ratio};
+    this.device = {left: left, top: top, width: width, height: height};
     if (VT.page && VT.page.placeControls) VT.page.placeControls(this.area, view);
   },
 
