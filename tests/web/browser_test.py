@@ -52,9 +52,11 @@ PAGE_FILES = sorted(["index.html", "vantorelisas.css", "vantorelisas.js", "vanto
                      "vantorelisas-512.png"])
 MAX_CPU_SHARE = 0.15
 # The renderer and the GPU process together, for a scripted show alone in its
-# browser, from the click to the end. The page aims at 12 %; a shared or slow
-# machine adds some.
-MAX_SHOW_CPU_SHARE = 0.15
+# browser, from the click to the end. The page aims at 12 % on a quiet machine
+# (tools/measure-page-cpu.py); here it plays beside five other shows, and a
+# page that puts the whole picture on the canvas for every frame takes 25 to
+# 33 % even alone on a busy machine.
+MAX_SHOW_CPU_SHARE = 0.20
 
 
 def measured_show(run, server, seed):
