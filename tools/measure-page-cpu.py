@@ -25,7 +25,8 @@ KEYS = "2:a 6:b 10:c 13:d 18:Escape"
 
 
 def one_show(page, width, height):
-    server = support.Server(page)
+    # No policy: a page of older builds has its style inline.
+    server = support.Server(page, policy=None)
     browser = cdp.Browser(width, height)
     try:
         tab = browser.open(server.url(urllib.parse.urlencode({"seed": 11, "keys": KEYS})), width, height)
