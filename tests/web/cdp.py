@@ -54,6 +54,7 @@ class Browser:
         self.init_script = None  # run in every page a tab opens, before the page's own scripts
         self._next_id = 0
         self._lock = threading.Lock()
+        self._write_lock = threading.Lock()
         self._waiting = {}   # id -> queue for the answer
         self._events = {}    # session id -> queue of events
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -91,7 +92,13 @@ class Browser:
             if session:
                 message["sessionId"] = session
             self._waiting[self._next_id] = answer
-        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        data = json.dumps(message).encode() + b"\0"
+        # Only a short write to a pipe is whole at once: a long one (an
+        # address of 1 MB) must not be interleaved with another thread's.
+        with self._write_lock:
+            view = memoryview(data)
+            while view:
+                view = view[os.write(self._to_browser, view):]
         try:
             reply = answer.get(timeout=timeout)
         except queue.Empty:
