@@ -94,7 +94,7 @@ def live_show(run, browser, server, downloads):
     wait_for(tab, "VT.page.state === 'ended'", 10, f"{what}: the show ends after the closing line")
     screenshot(run, tab, "live-ended")
     if tab.evaluate("document.getElementById('again').hidden"):
-        run.fail(f"{what}: no \"Dar karta\" button when the show is over")
+        run.fail(f"{what}: no \"Dar kartą\" button when the show is over")
 
     script = tab.evaluate("VT.page.keyScript")
     keys_file = os.path.join(run.args.out, "live-keys.txt")
@@ -122,7 +122,7 @@ def live_show(run, browser, server, downloads):
     wait_for(tab, "VT.page.state === 'playing' && document.body.dataset.phase === 'title'", 20,
              f"{what}: Enter on \"Dar kartą\" starts a new show")
     if not tab.evaluate("document.getElementById('start').hidden"):
-        run.fail(f"{what}: the start overlay is back after \"Dar karta\"")
+        run.fail(f"{what}: the start overlay is back after \"Dar kartą\"")
     screenshot(run, tab, "live-again")
     # Alt+Enter held down, its key repeating, and a double click: full screen
     # once, and back, the title going on.
