@@ -53,9 +53,9 @@ PAGE_FILES = sorted(["index.html", "vantorelisas.css", "vantorelisas.js", "vanto
 MAX_CPU_SHARE = 0.15
 # The renderer and the GPU process together, for a scripted show alone in its
 # browser, from the click to the end. The page aims at 12 % on a quiet machine
-# (tools/measure-page-cpu.py); here it plays beside five other shows, and a
-# page that puts the whole picture on the canvas for every frame takes 25 to
-# 33 % even alone on a busy machine.
+# (tools/measure-page-cpu.py); here it plays beside five other shows. A page
+# that puts the whole picture on the canvas for every frame took 20 to 24 %
+# alone on a busy machine, where this one took 15 to 18 %.
 MAX_SHOW_CPU_SHARE = 0.20
 
 
