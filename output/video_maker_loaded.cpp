@@ -1,4 +1,4 @@
-// For the window: the video code comes from a module, loaded when the first
+// For the programs: the video code comes from a module, loaded when the first
 // video is asked for. It is looked for where the install puts it, relative
 // to the program, and beside the program, as a build leaves it; never on a
 // search path, so that no other file can stand in for it.

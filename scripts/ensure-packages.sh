@@ -37,18 +37,18 @@ ensure_packages() {
 
 # What building and running the show needs (./run); FFmpeg's libraries make
 # the video recordings.
-VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
+VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libsdl2-dev libx11-dev
                    libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
 # What the web page needs (./run web installs them itself; ./test too):
-# Debian's Emscripten, with a compiler and zlib for the glyph table's tool.
-VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev console-setup-linux python3)
+# Debian's Emscripten, with a compiler, zlib and libpng for the glyph table's and the icons' tools.
+VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev libpng-dev console-setup-linux python3)
 # What the tests and benchmarks need besides (./test): GoogleTest, Google
 # Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
 # window manager for the window tests, the checkers of the installed desktop
 # entry and manual pages, a FAT file system (which has no hard links) for the
-# Print Screen test, libswscale to see the recorded videos as players show
-# them, and Chromium and Firefox ESR for the web page's tests (Chromium also
+# Print Screen test, giflib to read the GIF recordings back, libswscale to
+# see the recorded videos as players show them, and Chromium and Firefox ESR for the web page's tests (Chromium also
 # plays the videos).
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                   xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
-                  fuse3 fusefat dosfstools libswscale-dev chromium firefox-esr)
+                  fuse3 fusefat dosfstools libgif-dev libswscale-dev chromium firefox-esr)
