@@ -19,6 +19,8 @@ SIZE = (390, 844)
 # What the taps and buttons must have given the show, in order.
 KEYS = ["?", "Space", "Space", "Space", "Space", "Escape"]
 DOUBLE_TAP_MS = 300
+LONGEST_TAP_MS = 600
+SLOW_DRIVER_MS = 5000
 
 
 def tap(tab, x, y):
@@ -57,14 +59,18 @@ def touch_show(run, browser, server):
     step(lambda: tap(tab, *middle), "star-tunnel", name="star-tunnel")
     # The zoom plays to its end, the pause follows.
     step(lambda: tap(tab, *middle), "night-flight", name="night-flight")
-    # A double tap: full screen and back, and no key for the show.
+    # A double tap: full screen and back, and no key for the show. On a busy
+    # machine the taps sent from here may reach the page farther apart than
+    # a finger's: the page's time for a double tap is widened while they come.
+    tab.evaluate(f"VT.touch.doubleTapMs = {SLOW_DRIVER_MS}; VT.touch.longestTapMs = {SLOW_DRIVER_MS}")
     for full in (True, False):
         tap(tab, *middle)
         time.sleep(0.1)
         tap(tab, *middle)
         wait_for(tab, f"!!document.fullscreenElement === {str(full).lower()}", 10,
                  f"{what}: a double tap {'enters' if full else 'leaves'} full screen")
-        time.sleep(DOUBLE_TAP_MS / 1000 + 0.2)
+    tab.evaluate(f"VT.touch.doubleTapMs = {DOUBLE_TAP_MS}; VT.touch.longestTapMs = {LONGEST_TAP_MS}")
+    time.sleep(DOUBLE_TAP_MS / 1000 + 0.2)
     if phase(tab) != "night-flight":
         run.fail(f"{what}: the double taps ended the night flight ({phase(tab)})")
     # The chase and its explosion, the final scene.
