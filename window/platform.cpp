@@ -171,7 +171,11 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
             break;
         default: break;
     }
-    if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP) translator_.settle(keys);
+    // A key waits for its text through the X events SDL passes on: the text
+    // of a dead key's sequence comes in an X event of its own, after the
+    // completing key's.
+    if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP && e.type != SDL_SYSWMEVENT)
+        translator_.settle(keys);
     if (keys.toggleFullscreen) {
         keys.toggleFullscreen = false;
         if (!x11_.windowGone()) mode_.toggleFullscreen();

@@ -17,10 +17,13 @@ VT.keys = {
     // for one that sleeps too, and answer with the show's promise.
     const stack = stackSave();
     try {
-      const length = lengthBytesUTF8(e.key) + 1;
-      const key = stackAlloc(length);
-      stringToUTF8(e.key, key, length);
-      return Module['_vt_key_meaning'](key, modifiers);
+      const onStack = (text) => {
+        const length = lengthBytesUTF8(text) + 1;
+        const at = stackAlloc(length);
+        stringToUTF8(text, at, length);
+        return at;
+      };
+      return Module['_vt_key_meaning'](onStack(e.key), onStack(e.code || ''), modifiers);
     } finally {
       stackRestore(stack);
     }
