@@ -9,6 +9,7 @@ their phases must begin at the same show times. A fourth show is played with
 keys sent to the page: a key that is not the show's takes the overlay away,
 "?" ends the title scene with the credits page, and the keys the page
 admitted, replayed by the headless runner, give the pictures the page showed.
+A fifth show takes the keys of Lithuanian and Czech keyboards.
 Also checked: the page's folder and sizes, that nothing is fetched from
 elsewhere, the first picture's time, the frame rate of a frame-paced scene,
 the renderer's CPU, and screenshots at a 1920 x 1080 window with the picture
@@ -26,6 +27,7 @@ import time
 import cdp
 import processes
 import support
+from layout_keys import layout_keys
 from live_show import live_show
 from scripted_shows import SEEDS, scripted_show
 
@@ -85,6 +87,7 @@ def main():
         jobs = [threading.Thread(target=guarded, args=(run, tabs, scripted_show, run, browser, server, seed, i == 0))
                 for i, seed in enumerate(SEEDS)]
         jobs.append(threading.Thread(target=guarded, args=(run, tabs, live_show, run, browser, server, downloads)))
+        jobs.append(threading.Thread(target=guarded, args=(run, tabs, layout_keys, run, browser, server)))
         for job in jobs:
             job.start()
         for job in jobs:
