@@ -11,6 +11,7 @@
 
 #include "cli/command_line.h"
 #include "cli/recording_options.h"
+#include "cli/reduce_flashing.h"
 #include "output/background_recorder.h"
 #include "output/check_outputs.h"
 #include "output/file.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     vt::SdlPlatform::Options window;
     std::optional<std::filesystem::path> saveKeys;
-    bool automatic = false, loop = false;
+    bool automatic = false, loop = false, reduceFlashing = false;
     static const std::string autoHelp = "play the show with no one at the keyboard: the keys " +
                                         vt::automaticShowSummary() +
                                         " (T:KEY, T in seconds of show time) let every scene run its course";
@@ -71,14 +72,15 @@ int main(int argc, char** argv) {
         {"fullscreen", 0, nullptr, "start full screen (Alt+Enter switches to a window and back)",
          [&](std::string_view) { window.fullscreen = true; }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&](std::string_view) { automatic = true; }},
+        vt::cli::reduceFlashingOption(reduceFlashing),
         {"loop", 0, nullptr,
          "after the closing line, play the show again with a new seed, until the window is closed or the "
          "program is signalled (Escape while the pictures are prepared ends it too); not with --save-keys or --record",
          [&](std::string_view) { loop = true; }},
         {"save-keys", 0, "FILE",
          "when the show ends, write the keys pressed during it (with --auto, the script's too) to FILE as a "
-         "key script, with the seed and the time of day it started at: vantorelisas-headless --keys-file FILE "
-         "(without --auto) plays the same show again",
+         "key script, with the seed, the time of day it started at and --reduce-flashing if given: "
+         "vantorelisas-headless --keys-file FILE (without --auto) plays the same show again",
          [&](std::string_view v) {
              if (v.empty()) throw vt::cli::UsageError("bad --save-keys value: expected a file name");
              saveKeys = std::filesystem::path(std::string(v));
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
         side.recordTo(recorder.get());
     }
     vt::KeyScript keys;
+    keys.reduceFlashing = reduceFlashing;
     vt::ShowHooks hooks;
     hooks.onSeed = [&keys](double seed) { keys.seed = seed; };
     const auto outcome = platform.run([&] {
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
         do {
             auto device = std::make_unique<vt::Device>(side);
             auto state = std::make_unique<vt::ShowState>();
+            state->reduceFlashing = reduceFlashing;
             side.beginShow(script);
             vt::runShow(*device, *state, hooks);
         } while (loop);

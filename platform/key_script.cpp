@@ -14,6 +14,8 @@ namespace vt {
 
 namespace {
 
+constexpr std::string_view kReduceFlashingLine = "reduce-flashing";
+
 struct NamedKey {
     std::string_view name;
     KeyText text;
@@ -147,6 +149,7 @@ std::string formatKeyScript(const KeyScript& script) {
         std::snprintf(buf, sizeof buf, "start-time %.17g\n", *script.startSecondsSinceMidnight);
         out += buf;
     }
+    if (script.reduceFlashing) out += std::string(kReduceFlashingLine) + "\n";
     for (const auto& k : script.keys) out += formatShowTime(k.atNanos) + ":" + keyName(k.text) + "\n";
     return out;
 }
@@ -163,6 +166,10 @@ KeyScript parseKeyScript(std::string_view text) {
         const auto first = row.find_first_not_of(" \t\r");
         if (first == std::string_view::npos || row[first] == '#') continue;
         row = row.substr(first);
+        if (row.substr(0, row.find_last_not_of(" \t\r") + 1) == kReduceFlashingLine) {
+            script.reduceFlashing = true;
+            continue;
+        }
         const auto setting = [&](std::string_view word, std::optional<double>& into, const char* what) {
             if (!row.starts_with(word) || row.size() == word.size() || (row[word.size()] != ' ' && row[word.size()] != '\t'))
                 return false;

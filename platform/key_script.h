@@ -3,11 +3,13 @@
 // runner takes them (--keys, --keys-file) and the window writes the keys of a
 // watched show (--save-keys). A script file may also give the seed and the
 // time of day the show started at: with them, a replay reads the same clock
-// and draws the same random numbers as the show it replays.
+// and draws the same random numbers as the show it replays; and a line
+// "reduce-flashing" for a show played with its flashing reduced.
 //
 //   # comment
 //   seed 43200.12109375
 //   start-time 43199.987654321
+//   reduce-flashing
 //   3.016541234:a 4.5:Escape
 //   9.000000001:?
 #include <cstdint>
@@ -51,6 +53,7 @@ std::vector<ScriptedKey> parseKeyEntries(std::string_view text);
 struct KeyScript {
     std::optional<double> seed;
     std::optional<double> startSecondsSinceMidnight;
+    bool reduceFlashing = false;
     std::vector<ScriptedKey> keys;  // in the order given
 };
 
@@ -58,8 +61,8 @@ struct KeyScript {
 // the live ones by show time, a scripted key first at the same time.
 std::vector<ScriptedKey> keysAsPlayed(std::vector<ScriptedKey> scripted, const std::vector<ScriptedKey>& live);
 
-// One entry per line, the seed and start time first, numbers so that they
-// read back exactly.
+// One entry per line, the seed, start time and reduce-flashing first,
+// numbers so that they read back exactly.
 std::string formatKeyScript(const KeyScript& script);
 // Throws KeyScriptError naming the first bad line.
 KeyScript parseKeyScript(std::string_view text);

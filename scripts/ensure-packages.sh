@@ -47,7 +47,8 @@ VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev console-setup-linux
 # window manager for the window tests, the checkers of the installed desktop
 # entry and manual pages, a FAT file system (which has no hard links) for the
 # Print Screen test, libswscale to see the recorded videos as players show
-# them, and Chromium for the web page's test and to play the videos.
+# them, and Chromium and Firefox ESR for the web page's tests (Chromium also
+# plays the videos).
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                   xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
-                  fuse3 fusefat dosfstools libswscale-dev chromium)
+                  fuse3 fusefat dosfstools libswscale-dev chromium firefox-esr)

@@ -38,6 +38,10 @@ struct ZoomWork {
 };
 
 struct ShowState {
+    // Chosen before the show starts, for the whole show: the explosion's
+    // bursts shown slowly enough not to flash more than three times a second.
+    bool reduceFlashing = false;
+
     // Point arrays, scratch shared by many scenes.
     std::array<float, 573> ptX{}, ptY{}, ptColor{}, ptX2{}, ptY2{};
     std::array<float, 531> ptAux{};

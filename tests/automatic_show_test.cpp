@@ -44,6 +44,24 @@ TEST_P(AutomaticShowSeeds, EveryScenePlaysToItsEndBeforeTheNextKey) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, AutomaticShowSeeds, ::testing::Range<std::uint32_t>(0, 4));
 
+// With flashing reduced the explosion lasts 1.65 s longer: the final scene
+// starts later, and still runs for a second before the script's key sends
+// the sparks.
+TEST(AutomaticShow, EverySceneStillPlaysToItsEndWithFlashingReduced) {
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        sweep::Plan plan = sweep::automaticPlanForSeed(seed);
+        plan.reduceFlashing = true;
+        const auto o = sweep::run(plan);
+        const auto faults = sweep::automaticShowFaults(o);
+        EXPECT_TRUE(faults.empty()) << "seed " << seed << ": " << describe(o, faults);
+        const auto m = sweep::automaticMargins(o);
+        ASSERT_EQ(m.sceneRunBeforeKey.size(), automaticShowScript().size());
+        for (std::size_t k = 0; k < m.sceneRunBeforeKey.size(); ++k)
+            EXPECT_GE(m.sceneRunBeforeKey[k].value_or(0), k == 3 ? 1.0 : 2.0) << "seed " << seed << ", key " << k + 1;
+        EXPECT_GE(m.hornsBeforeEnd.value_or(0), 3.0) << "seed " << seed;
+    }
+}
+
 // Midnight falls in a scene: the tick clock starts again from 0 there.
 TEST(AutomaticShow, PlaysThroughMidnight) {
     for (const double before : {8.0, 14.0, 24.0, 31.5}) {  // tunnel, flight, toadstools, closing line

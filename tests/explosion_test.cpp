@@ -126,10 +126,15 @@ TEST_F(Explosion, ElevenBurstsLeaveNestedRings) {
 }
 
 // The viewer sees every burst: each is a frame of its own, handed to the
-// display at its frame tick, one frame after the other; then the last one
-// stands through the pause. The pictures are those of the bursts drawn one
-// after the other.
-TEST_F(Explosion, EachBurstIsAFrameOfItsOwn) {
+// display at its frame tick, one frame after the other (with flashing
+// reduced, ten frames after the other); then the last one stands through the
+// pause. The pictures are those of the bursts drawn one after the other, in
+// both modes.
+class ExplosionFrames : public Explosion, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExplosionFrames, EachBurstIsAFrameOfItsOwn) {
+    s.reduceFlashing = GetParam();
+    const std::int64_t burstNanos = (GetParam() ? kGentleFramesPerBurst : 1) * kFrameNanos;
     struct Shown {
         std::array<std::uint8_t, kPixelCount> pixels;
         std::int64_t at;
@@ -153,12 +158,15 @@ TEST_F(Explosion, EachBurstIsAFrameOfItsOwn) {
         EXPECT_TRUE(shown[k].pixels == ref.screen().pixels) << "burst " << k + 1 << " as drawn";
         if (k > 0) {
             EXPECT_FALSE(shown[k].pixels == shown[k - 1].pixels) << "burst " << k + 1 << " is a new picture";
-            EXPECT_EQ(shown[k].at - shown[k - 1].at, kFrameNanos) << "burst " << k + 1 << " one frame later";
+            EXPECT_EQ(shown[k].at - shown[k - 1].at, burstNanos) << "burst " << k + 1 << " a burst's frames later";
         }
     }
     EXPECT_TRUE(shown.back().pixels == d.screen().pixels) << "the last burst stands through the pause";
-    EXPECT_GT(p.nowNanos() - shown.back().at, kNanosPerSecond / 10);
+    EXPECT_GT(p.nowNanos() - shown.back().at - (burstNanos - kFrameNanos), kNanosPerSecond / 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExplosionFrames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Gentle" : "AsItIs"; });
 
 // The closing pause, after the last burst's frame, waits for the clock to
 // move on by more than a tenth of a second (its readings step by about

@@ -45,7 +45,7 @@ using testing::RunnerTest;
 TEST_F(RunnerTest, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--shot", "--until",
+    for (const char* option : {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--reduce-flashing", "--shot", "--until",
                                "--dump-pictures", "--record", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     const Result version = run({"--version"});

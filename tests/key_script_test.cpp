@@ -73,13 +73,15 @@ TEST(ShowTimes, ReadBackToTheNanosecond) {
     EXPECT_EQ(formatShowTime(5'000'000'007), "5.000000007");
 }
 
-// A script file carries the seed and start time exactly, and the keys in order.
+// A script file carries the seed and start time exactly, whether flashing was
+// reduced, and the keys in order.
 TEST(KeyScripts, AWrittenScriptReadsBackExactly) {
     std::mt19937_64 rng(11);
     for (int i = 0; i < 200; ++i) {
         KeyScript s;
         s.seed = std::uniform_real_distribution<double>(0, 86400)(rng);
         s.startSecondsSinceMidnight = std::uniform_real_distribution<double>(0, 86400)(rng);
+        s.reduceFlashing = i % 2 == 1;
         std::int64_t t = 0;
         for (int k = 0; k < 10; ++k) {
             t += static_cast<std::int64_t>(rng() % 3'000'000'000ull);
@@ -90,6 +92,7 @@ TEST(KeyScripts, AWrittenScriptReadsBackExactly) {
         const KeyScript back = parseKeyScript(formatKeyScript(s));
         ASSERT_EQ(back.seed, s.seed);
         ASSERT_EQ(back.startSecondsSinceMidnight, s.startSecondsSinceMidnight);
+        ASSERT_EQ(back.reduceFlashing, s.reduceFlashing);
         ASSERT_EQ(back.keys, s.keys);
     }
 }
@@ -100,17 +103,20 @@ TEST(KeyScripts, EntriesMayShareALineAndCommentsAndBlankLinesAreSkipped) {
         "\n"
         "seed 12.5\r\n"
         "  start-time\t3600\n"
+        " reduce-flashing \r\n"
         "1:a 2.5:Escape\t3:?   \n"
         "   # an indented comment\n"
         "4::");
     EXPECT_EQ(s.seed, 12.5);
     EXPECT_EQ(s.startSecondsSinceMidnight, 3600.0);
+    EXPECT_TRUE(s.reduceFlashing);
     EXPECT_EQ(s.keys, (std::vector<ScriptedKey>{{1'000'000'000, "a"},
                                                 {2'500'000'000, "\x1b"},
                                                 {3'000'000'000, "?"},
                                                 {4'000'000'000, ":"}}));
     const KeyScript none = parseKeyScript("");
     EXPECT_FALSE(none.seed.has_value());
+    EXPECT_FALSE(none.reduceFlashing);
     EXPECT_TRUE(none.keys.empty());
 }
 
@@ -130,6 +136,7 @@ TEST(KeyScripts, ABadLineIsNamedByItsNumber) {
         {"1:a\nstart-time -1\n", 2, "start-time"},
         {"1:a\n\n\n-1:a\n", 4, "'-1:a'"},
         {"1:\x01\n", 1, "\\x01"},
+        {"1:a\nreduce-flashing now\n", 2, "'reduce-flashing'"},
     };
     for (const auto& c : cases) {
         try {

@@ -215,6 +215,24 @@ TEST(WebPlatform, ThePicturesKeepToThePageClockFromTheStart) {
     }
 }
 
+// What the viewer chose on the start overlay is asked for once, when they
+// have started the show and before it shows anything more than its first
+// picture: the page's entry point sets the show state from it then.
+TEST(WebPlatform, TheViewersStartIsToldOnceBeforeTheShowMovesOn) {
+    FakePage page;
+    page.startMs = 7000.0;
+    WebPlatform platform(page, untilSeconds(3));
+    std::vector<std::pair<double, std::size_t>> told;  // the page's clock, pictures shown by then
+    platform.onViewerStart = [&] { told.push_back({page.nowMs(), page.shown.size()}); };
+    Device device(platform);
+    ShowState state;
+    EXPECT_THROW(runShow(device, state), ProgramEnd);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_GE(told[0].first, page.startMs);
+    EXPECT_EQ(told[0].second, 1u) << "only the first picture, under the overlay";
+    EXPECT_GT(page.shown.size(), 10u);
+}
+
 // On a machine too slow for the show, the browser still gets a turn at least
 // every frame of the page's clock, in the preparation too.
 TEST(WebPlatform, TheBrowserGetsItsTurnOnASlowMachine) {

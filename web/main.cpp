@@ -23,6 +23,8 @@ EM_JS(void, vt_page_phase, (const char* name, double showNanos), { VT.page.phase
 EM_JS(void, vt_page_ended, (const char* keyScript, const char* message), {
     VT.page.ended(UTF8ToString(keyScript), UTF8ToString(message));
 });
+// The start overlay's switch: the explosion gentler, with less flashing.
+EM_JS(int, vt_page_reduces_flashing, (), { return VT.page.reducesFlashing() ? 1 : 0; });
 // clang-format on
 
 // The show the page's parameters ask for: a given seed, start time or keys
@@ -77,6 +79,9 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
     platform->addKeys(request.script.keys);
     auto device = std::make_unique<vt::Device>(*platform);
     auto state = std::make_unique<vt::ShowState>();
+    // The show begins under the start overlay, where the viewer may still
+    // turn the switch: it is read when they start the show.
+    platform->onViewerStart = [&state] { state->reduceFlashing = vt_page_reduces_flashing() != 0; };
     vt::KeyScript played = request.script;
     vt::ShowHooks hooks;
     hooks.seed = request.script.seed;
@@ -93,6 +98,7 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
         message = e.what();
     }
     device->closeScreen();
+    played.reduceFlashing = state->reduceFlashing;
     vt_page_ended(vt::formatKeyScript(replayScript(played, *platform)).c_str(), message.c_str());
 }
 

@@ -71,6 +71,7 @@ void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
 void WebPlatform::awaitViewer() {
     if (pacing_.started()) return;
     page_.sleepUntilStarted();
+    if (onViewerStart) onViewerStart();
     lastTurnMs_ = page_.nowMs();
     const auto shown = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(clock_.nowNanos()));
     pacing_.start(pageTime(lastTurnMs_) - shown);

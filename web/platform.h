@@ -16,6 +16,7 @@
 // lets the browser paint and read keys between two of its service points.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
 
     // Keys for the show, besides those pressed on the page.
     void addKeys(const std::vector<ScriptedKey>& keys);
+    // Called once, as soon as the viewer has started the show, before show
+    // time moves on: what they chose on the start overlay holds from then.
+    std::function<void()> onViewerStart;
 
     // --- Platform (the show clock's calls: ClockedPlatform) ---
     void openDisplay() override;

@@ -47,10 +47,12 @@ void drawBurst(Device& d, ShowState& s, float radius, float colour, float x, flo
 }
 
 void runExplosion(Device& d, ShowState& s, float x, float y) {
+    // Each burst a frame of its own, so that the viewer sees them grow and
+    // shrink; with flashing reduced, each stands for a sixth of a second.
+    const int framesPerBurst = s.reduceFlashing ? kGentleFramesPerBurst : 1;
     for (const BurstStep& b : kBursts) {
         drawBurst(d, s, kBurstUnit * b.units, b.colour, x, y);
-        // Each burst a frame of its own, so that the viewer sees them grow and shrink.
-        d.frameTick();
+        for (int f = 0; f < framesPerBurst; ++f) d.frameTick();
     }
     const float start = d.clockSeconds();
     while (!(d.secondsSince(start) > 0.1f)) {

@@ -9,7 +9,11 @@ their phases must begin at the same show times. A fourth show is played with
 keys sent to the page: a key that is not the show's takes the overlay away,
 "?" ends the title scene with the credits page, and the keys the page
 admitted, replayed by the headless runner, give the pictures the page showed.
-A fifth show takes the keys of Lithuanian and Czech keyboards.
+A fifth, started with the start overlay's switch for a gentler explosion
+(on by itself under an emulated prefers-reduced-motion), must show the
+headless runner's --reduce-flashing pictures; the overlay with its warning is
+seen at a desktop and a phone size. A sixth takes the keys of Lithuanian and
+Czech keyboards.
 Also checked: the page's folder and sizes, that nothing is fetched from
 elsewhere, the first picture's time, the frame rate of a frame-paced scene,
 the renderer's CPU, and screenshots at a 1920 x 1080 window with the picture
@@ -17,7 +21,6 @@ whole and centred.
 
 Usage: browser_test.py --page DIR --headless PROGRAM --out DIR
 """
-import argparse
 import gzip
 import os
 import sys
@@ -27,28 +30,13 @@ import time
 import cdp
 import processes
 import support
+from gentle_show import gentle_show
 from layout_keys import layout_keys
 from live_show import live_show
 from scripted_shows import SEEDS, scripted_show
 
 MAX_GZIPPED = 400 * 1024
 MAX_CPU_SHARE = 0.15
-
-
-class Run:
-    def __init__(self, args):
-        self.args = args
-        self.failures = []
-        self.notes = []
-        self.lock = threading.Lock()
-
-    def fail(self, text):
-        with self.lock:
-            self.failures.append(text)
-
-    def note(self, text):
-        with self.lock:
-            self.notes.append(text)
 
 
 def check_folder(run):
@@ -68,12 +56,7 @@ def check_folder(run):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--page", required=True)
-    parser.add_argument("--headless", required=True)
-    parser.add_argument("--out", required=True)
-    run = Run(parser.parse_args())
-    os.makedirs(run.args.out, exist_ok=True)
+    run = support.Run.from_command_line()
     downloads = os.path.join(run.args.out, "downloads")
     os.makedirs(downloads, exist_ok=True)
     for f in os.listdir(downloads):
@@ -84,10 +67,11 @@ def main():
     started = time.monotonic()
     tabs = []
     try:
-        jobs = [threading.Thread(target=guarded, args=(run, tabs, scripted_show, run, browser, server, seed, i == 0))
+        jobs = [threading.Thread(target=run.guarded, args=(tabs, scripted_show, run, browser, server, seed, i == 0))
                 for i, seed in enumerate(SEEDS)]
-        jobs.append(threading.Thread(target=guarded, args=(run, tabs, live_show, run, browser, server, downloads)))
-        jobs.append(threading.Thread(target=guarded, args=(run, tabs, layout_keys, run, browser, server)))
+        jobs.append(threading.Thread(target=run.guarded, args=(tabs, live_show, run, browser, server, downloads)))
+        jobs.append(threading.Thread(target=run.guarded, args=(tabs, gentle_show, run, browser, server)))
+        jobs.append(threading.Thread(target=run.guarded, args=(tabs, layout_keys, run, browser, server)))
         for job in jobs:
             job.start()
         for job in jobs:
@@ -99,23 +83,9 @@ def main():
     finally:
         browser.close()
         server.close()
-    foreign = sorted(set(u for tab in tabs for u in tab.requested() if not u.startswith(server.url())))
-    if foreign:
-        run.fail(f"the page asked for more than its own folder: {foreign}")
-    run.note(f"the page's server was asked for: {sorted(set(r.split('?')[0] for r in server.requests))}")
+    run.check_requests(tabs, server)
     run.note(f"the browser test took {time.monotonic() - started:.0f} s")
-    for n in run.notes:
-        print(n)
-    for f in run.failures:
-        print("FAILED:", f)
-    return 1 if run.failures else 0
-
-
-def guarded(run, tabs, job, *args):
-    try:
-        tabs.append(job(*args))
-    except Exception as e:  # a scenario that cannot go on is one failure, the others still run
-        run.fail(f"{job.__name__}: {type(e).__name__}: {e}")
+    return run.report()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """What the browser test needs besides the browser: the page served on a
 free port of 127.0.0.1, the headless runner's shots, and pictures compared
 pixel by pixel."""
+import argparse
 import base64
 import functools
 import http.server
@@ -10,6 +11,59 @@ import subprocess
 import threading
 
 import png
+
+
+class Run:
+    """A test's arguments (--page DIR --headless PROGRAM --out DIR), and what
+    it found: failures and notes, from any thread."""
+
+    @classmethod
+    def from_command_line(cls):
+        parser = argparse.ArgumentParser()
+        parser.add_argument("--page", required=True)
+        parser.add_argument("--headless", required=True)
+        parser.add_argument("--out", required=True)
+        run = cls(parser.parse_args())
+        os.makedirs(run.args.out, exist_ok=True)
+        return run
+
+    def __init__(self, args):
+        self.args = args
+        self.failures = []
+        self.notes = []
+        self.lock = threading.Lock()
+
+    def fail(self, text):
+        with self.lock:
+            self.failures.append(text)
+
+    def note(self, text):
+        with self.lock:
+            self.notes.append(text)
+
+    def guarded(self, tabs, job, *args):
+        """job(*args), its tab added to `tabs`; a scenario that cannot go on is one failure, the others still run."""
+        try:
+            tabs.append(job(*args))
+        except Exception as e:
+            self.fail(f"{job.__name__}: {type(e).__name__}: {e}")
+
+    def check_requests(self, tabs, server):
+        """Nothing fetched from elsewhere than the page's server (a data: address, the page's icon, is
+        fetched from nowhere); the names it was asked for, as a note."""
+        foreign = sorted(set(u for tab in tabs for u in tab.requested()
+                             if not u.startswith(server.url()) and not u.startswith("data:")))
+        if foreign:
+            self.fail(f"the page asked for more than its own folder: {foreign}")
+        self.note(f"the page's server was asked for: {sorted(set(r.split('?')[0] for r in server.requests))}")
+
+    def report(self):
+        """Prints the notes and the failures; the test's exit status."""
+        for n in self.notes:
+            print(n)
+        for f in self.failures:
+            print("FAILED:", f)
+        return 1 if self.failures else 0
 
 
 class Server:

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/key_script.h"
 #include "tests/decoded_video.h"
 #include "tests/disk_listing.h"
 #include "tests/run_program.h"
@@ -137,10 +138,16 @@ protected:
 };
 
 // Small pictures (scale 1) keep the encoder light beside the other tests;
-// what is compared is the same at every scale.
-TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
+// what is compared is the same at every scale. The gentler explosion reaches
+// the replay through the key file.
+class RecordedWindowModes : public RecordedWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecordedWindowModes, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
+    const bool reduceFlashing = GetParam();
     const fs::path video = dir / "window.mp4", keys = dir / "watched.keys";
-    auto show = startShow({"--record", video.string(), "--record-scale", "1", "--save-keys", keys.string()});
+    std::vector<std::string> args = {"--record", video.string(), "--record-scale", "1", "--save-keys", keys.string()};
+    if (reduceFlashing) args.push_back("--reduce-flashing");
+    auto show = startShow(args);
     ASSERT_FALSE(HasFailure());
     std::this_thread::sleep_for(Seconds(2.5));
     press("a", 1.5);  // the tunnel
@@ -156,6 +163,7 @@ TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
     }
     EXPECT_EQ(status, 0) << show->errors();
     EXPECT_EQ(show->errors(), "") << "nothing to say: the encoder kept up";
+    EXPECT_EQ(parseKeyScript(testing::readWholeFile(keys)).reduceFlashing, reduceFlashing);
 
     const auto replay = testing::runProgram(
         VT_HEADLESS_PROGRAM, {"--keys-file", keys.string(), "--record", "replay.mp4", "--record-scale", "1"}, dir);
@@ -166,6 +174,9 @@ TEST_F(RecordedWindow, TheRecordingIsTheOneTheReplayOfItsKeysMakes) {
     EXPECT_TRUE(watched == replayed) << "the window's recording (" << watched.size()
                                      << " bytes) is not the replay's (" << replayed.size() << " bytes)";
 }
+
+INSTANTIATE_TEST_SUITE_P(Explosion, RecordedWindowModes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Gentle" : "AsItIs"; });
 
 // FFmpeg's libraries (and the many they bring) are mapped into the show only
 // once it records a video: a show that records nothing, or a GIF, stays lean.

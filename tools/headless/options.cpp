@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/reduce_flashing.h"
 #include "platform/automatic_show.h"
 #include "platform/decimal.h"
 #include "platform/key_script.h"
@@ -62,6 +63,7 @@ void readKeysFile(RunnerOptions& o, const std::string& file) {
         for (auto& k : script.keys) o.keys.push_back(std::move(k));
         if (script.seed) o.fileSeed = script.seed;
         if (script.startSecondsSinceMidnight) o.fileStartSecondsSinceMidnight = script.startSecondsSinceMidnight;
+        if (script.reduceFlashing) o.reduceFlashing = true;
     } catch (const KeyScriptError& e) {
         throw cli::UsageError("bad --keys-file " + quote(file) + " line " + std::to_string(e.line()) + ": " + e.what());
     }
@@ -107,9 +109,11 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
         {"keys-file", 0, "FILE",
          "press the keys of FILE, a key script: T:KEY entries as for --keys, one or more a line, lines "
          "starting with # ignored, and \"seed VALUE\" and \"start-time SECONDS\" lines that stand for "
-         "--seed and a start time (as vantorelisas --save-keys writes them; --seed and --start-time win)",
+         "--seed and a start time, and a \"reduce-flashing\" line that stands for --reduce-flashing (as "
+         "vantorelisas --save-keys writes them; --seed and --start-time win)",
          [&o](std::string_view v) { readKeysFile(o, std::string(v)); }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&o](std::string_view) { o.automatic = true; }},
+        cli::reduceFlashingOption(o.reduceFlashing),
         {"shot", 0, "T:FILE.png",
          "write the picture a window would be showing at virtual time T (may be repeated); the PNG "
          "says in its Show-Time text from when that picture stood",

@@ -24,6 +24,7 @@ struct RunnerOptions {
     std::optional<double> startSecondsSinceMidnight;  // --start-time
     std::vector<ScriptedKey> keys;
     bool automatic = false;  // the automatic show's keys too
+    bool reduceFlashing = false;  // --reduce-flashing, or a key file's line
     // What a --keys-file gave besides its keys; --seed and --start-time win.
     std::optional<double> fileSeed;
     std::optional<double> fileStartSecondsSinceMidnight;

@@ -51,7 +51,13 @@ std::string timeText(std::int64_t nanos) {
 }
 
 // "[12.345678 s] ", the start of a trace line.
-std::string stamp(std::int64_t nanos) { return "[" + timeText(nanos) + " s] "; }
+std::string stamp(std::int64_t nanos) {
+    // Appended, not "[" + ...: GCC 12 at -O3 takes the prepend for an overlapping copy (-Wrestrict).
+    std::string s = "[";
+    s += timeText(nanos);
+    s += " s] ";
+    return s;
+}
 
 struct DumpedBlock {
     std::string name;
@@ -111,7 +117,7 @@ OutputRequests outputRequests(const RunnerOptions& options, const std::vector<Sh
 
 }  // namespace
 
-int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals) {
+int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* signals, PictureWatcher* watcher) {
     HeadlessPlatform::Options po;
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
@@ -123,6 +129,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.addKeys(options.keys);
     auto device = std::make_unique<Device>(platform);
     auto state = std::make_unique<ShowState>();
+    state->reduceFlashing = options.reduceFlashing;
     Device& d = *device;
 
     std::vector<ShotRequest> shots = options.shots;
@@ -165,6 +172,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     platform.frameObserver = [&](const Screen& screen, std::int64_t now) {
         checkSignals(now);
         if (recorder) recorder->observe(screen, now);
+        if (watcher) watcher->observe(screen, now);
         if (nextShot == shots.size()) return;
         // Before the first picture there is nothing to see: a shot then is the first.
         if (shown->any) takeShots(now);
@@ -250,6 +258,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             return outputFailed(e.what());
         }
     }
+    if (watcher) watcher->finish(platform.nowNanos());
     if (recorder) {
         try {
             recorder->finish(platform.nowNanos());

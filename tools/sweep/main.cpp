@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/reduce_flashing.h"
 #include "platform/automatic_show.h"
 #include "tools/sweep/sweep.h"
 
@@ -58,7 +59,7 @@ struct WorstMargins {
 int main(int argc, char** argv) {
     long from = 1, count = 10000;
     long jobs = std::max(1u, std::thread::hardware_concurrency());
-    bool automatic = false;
+    bool automatic = false, reduceFlashing = false;
     const std::vector<vt::cli::Option> options = {
         {"from", 0, "N", "the first seed (default 1)",
          [&](std::string_view v) { from = vt::cli::wholeNumber("from", v, 0, kLastSeed); }},
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
          "play the automatic show, started at a time of day that varies with the seed, and check that every "
          "scene runs its course before the next key",
          [&](std::string_view) { automatic = true; }},
+        vt::cli::reduceFlashingOption(reduceFlashing),
     };
     if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
     std::atomic<long> next{from}, failures{0}, done{0};
@@ -80,8 +82,9 @@ int main(int argc, char** argv) {
         workers.emplace_back([&] {
             for (long seed; (seed = next++) < from + count;) {
                 const auto s = static_cast<std::uint32_t>(seed);
-                const auto outcome =
-                    vt::sweep::run(automatic ? vt::sweep::automaticPlanForSeed(s) : vt::sweep::planForSeed(s));
+                auto plan = automatic ? vt::sweep::automaticPlanForSeed(s) : vt::sweep::planForSeed(s);
+                plan.reduceFlashing = reduceFlashing;
+                const auto outcome = vt::sweep::run(plan);
                 std::vector<std::string> faults;
                 if (automatic) faults = vt::sweep::automaticShowFaults(outcome);
                 const bool ok = outcome.finished && outcome.closingLine && outcome.fatal.empty() && faults.empty();

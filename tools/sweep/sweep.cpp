@@ -138,6 +138,7 @@ Outcome run(const Plan& plan) {
     HeadlessPlatform platform(options);
     Device device(platform);
     auto state = std::make_unique<ShowState>();
+    state->reduceFlashing = plan.reduceFlashing;
     Outcome out;
     Dice dice(plan.variant ^ 0xA5A5u);
 

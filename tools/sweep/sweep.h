@@ -20,6 +20,7 @@ struct Plan {
     double lingerSeconds = 0;
     // The automatic show instead: its script's keys, and the seed the clock gives.
     bool automatic = false;
+    bool reduceFlashing = false;  // the gentler explosion
 };
 
 struct Outcome {

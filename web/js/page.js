@@ -1,7 +1,8 @@
 // The page around the show: the start overlay (the show stands still under
-// it until a click or a key starts it and lets the page make sounds), full
-// screen, saving the picture, the parameters of a scripted show, and "Dar
-// karta" when the show is over.
+// it until a click or a key starts it and lets the page make sounds; its
+// switch, on by itself when the system asks for reduced motion, makes the
+// explosion gentler), full screen, saving the picture, the parameters of a
+// scripted show, and "Dar karta" when the show is over.
 //
 // Parameters: ?seed=S&keys=T:KEY+T:KEY... (the headless runner's --keys, the
 // entries separated by spaces or +), start-time=SECONDS (since midnight, as in
@@ -39,7 +40,16 @@ VT.page = {
     VT.keys.onPage = (use) => this.onKey(use);
     VT.picture.shotTimes = (q.get('shots') || '').split(',').filter((t) => t !== '')
       .map((t) => this.nanos(t)).sort((a, b) => a - b);
-    this.element('start').addEventListener('click', () => this.dismiss());
+    // The switch is the viewer's to set before the show starts: a click on it starts nothing.
+    const gentle = this.element('reduce-flashing');
+    const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+    gentle.checked = reducedMotion.matches;
+    reducedMotion.addEventListener('change', (e) => {
+      if (!this.element('start').hidden) gentle.checked = e.matches;
+    });
+    this.element('start').addEventListener('click', (e) => {
+      if (!e.target.closest('#gentle')) this.dismiss();
+    });
     this.element('save').addEventListener('click', () => VT.picture.save());
     this.element('again').addEventListener('click', () => this.again());
     addEventListener('dblclick', (e) => {
@@ -79,6 +89,11 @@ VT.page = {
     this.startedMs = performance.now();
     this.letStart();
     return true;
+  },
+
+  // Read by the show when the viewer starts it (vt_play).
+  reducesFlashing() {
+    return this.element('reduce-flashing').checked;
   },
 
   onKey(use) {
