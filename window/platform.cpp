@@ -1,6 +1,7 @@
 #include "window/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "window/video_start.h"
 #include "window/wayland_surface.h"
 #include "window/wayland_window.h"
+#include "window/window_icon.h"
 
 namespace vt {
 
@@ -37,6 +39,17 @@ bool hasRenderNode() {
             access(entry.path().c_str(), R_OK | W_OK) == 0)
             return true;
     return false;
+}
+
+// The saucer for the window manager (X11's _NET_WM_ICON); on Wayland the
+// desktop entry's icon stands for the window.
+void setIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(kWindowIconArgb.data()),
+                                                           kWindowIconSize, kWindowIconSize, 32, kWindowIconSize * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -69,6 +82,7 @@ std::optional<std::string> SdlPlatform::start() {
                          SdlPresenter::sharedMemoryOnWayland(waylandGpu));
     if (window_ == nullptr) return std::string(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    setIcon(window_);
     x11_.open(window_);
     if (!presenter_.open(window_, x11_, waylandGpu)) return std::string(SDL_GetError());
     x11_.watch(window_);  // the window as the presenter left it
