@@ -29,12 +29,16 @@ const vt::cli::Program kProgram{
     "Keys: any key moves the show on; ? shows the credits page; Escape ends the\n"
     "preparation (and the program) or the current scene; Alt+Enter switches to the\n"
     "full screen and back; Print Screen saves the picture as a PNG, with its show\n"
-    "time (it is no key of the show).\n"
+    "time (it is no key of the show). The show holds at most 64 keys unread, as a\n"
+    "keyboard does: a key pressed while 64 wait is dropped (--save-keys keeps it,\n"
+    "and a replay drops it the same way).\n"
     "With --auto, keys pressed still reach the show, as keys besides the script's:\n"
     "one moves the show on early, and the script's keys still come at their times.\n"
     "A recording is encoded on a thread of its own while the show plays; should\n"
     "the encoder fall behind by two seconds, the pictures it has no room for are\n"
-    "left out, and the program says so at the end.\n"
+    "left out, and the program says so at the end. --fps and --record-scale go\n"
+    "with --record, --record-scale with a video only; an option with a value is\n"
+    "given once.\n"
     "Exit status: 0 done, closed or interrupted; 1 no window, a fatal error or a\n"
     "key file or recording that could not be written; 2 bad argument or refused\n"
     "path.\n"};
@@ -87,24 +91,22 @@ int main(int argc, char** argv) {
          }},
     };
     for (auto& option : vt::cli::recordingOptions(
-             record, "record the show as it plays; the name's ending says how: .gif an animated GIF, .mp4 an "
-                     "H.264 video, .webm a VP9 video (the same file as vantorelisas-headless --record makes of "
-                     "the saved keys)"))
+             record, "record the show as it plays; the name's ending says how: .mp4 an H.264 High video to "
+                     "share anywhere, .webm a lossless VP9 video for the web, .gif an animated GIF at 25 frames a "
+                     "second (the same file as vantorelisas-headless --record makes of the saved keys)"))
         options.push_back(std::move(option));
-    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options)) return *status;
-    if (loop && saveKeys) {
-        std::fputs("vantorelisas: --save-keys cannot go with --loop: a key file replays one show\n", stderr);
-        return 2;
-    }
-    if (loop && record.file) {
-        std::fputs("vantorelisas: --record cannot go with --loop: a recording keeps one show\n", stderr);
-        return 2;
-    }
+    const auto checkTogether = [&] {
+        using vt::cli::UsageError;
+        if (loop && saveKeys) throw UsageError("--save-keys cannot go with --loop: a key file replays one show");
+        if (loop && record.file) throw UsageError("--record cannot go with --loop: a recording keeps one show");
+        vt::cli::checkRecordingSettings(record);
+    };
+    if (const auto status = vt::cli::startProgram(kProgram, argc, argv, options, checkTogether)) return *status;
     // Checked before the show, so that a show is never watched for nothing.
     vt::OutputRequests requests;
-    if (saveKeys) requests.files.push_back({"--save-keys " + vt::printable(saveKeys->string()), *saveKeys});
+    if (saveKeys) requests.files.push_back({"--save-keys " + vt::shortPrintable(saveKeys->string()), *saveKeys});
     if (record.file) {
-        requests.recording = vt::OutputRequest{"--record " + vt::printable(record.file->string()), *record.file};
+        requests.recording = vt::OutputRequest{"--record " + vt::shortPrintable(record.file->string()), *record.file};
     }
     std::optional<vt::OutputTarget> keysTarget, recordTarget;
     try {

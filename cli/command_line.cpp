@@ -2,12 +2,14 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/quoted.h"
 #include "vt_version.h"
 
 namespace vt::cli {
@@ -33,8 +35,6 @@ int valueOf(const Option& o, std::size_t index) {
     return o.shortName != 0 ? static_cast<unsigned char>(o.shortName) : kFirstLongOnly + static_cast<int>(index);
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
-
 // Why getopt_long refused a long option it could not match: none or several.
 std::string unmatched(std::string_view arg, const std::vector<const Option*>& all) {
     std::string_view name = arg.substr(2);
@@ -47,8 +47,8 @@ std::string unmatched(std::string_view arg, const std::vector<const Option*>& al
             candidates += std::string("--") + o->name;
         }
     }
-    if (count > 1) return "option " + quoted(arg) + " is ambiguous; it could be" + candidates + " (see --help)";
-    return "unknown option " + quoted(arg) + " (see --help)";
+    if (count > 1) return "option " + quote(arg) + " is ambiguous; it could be" + candidates + " (see --help)";
+    return "unknown option " + quote(arg) + " (see --help)";
 }
 
 // Appends `words` to `out`, wrapped so that no line passes `width`; every
@@ -104,6 +104,8 @@ Request parse(int argc, char* argv[], std::span<const Option> options) {
 
     optind = 0;  // a fresh scan, even when an earlier one stopped halfway
     opterr = 0;  // our own messages, one line each
+    // The value each option took first, for one given twice.
+    std::vector<std::optional<std::string>> given(all.size());
     for (;;) {
         const int c = getopt_long(argc, argv, letters.c_str(), table.data(), nullptr);
         if (c == -1) break;
@@ -115,15 +117,23 @@ Request parse(int argc, char* argv[], std::span<const Option> options) {
             // option given a value it does not take.
             if (const Option* o = byValue(optopt))
                 throw UsageError(std::string("--") + o->name + " takes no value, but was given " +
-                                 quoted(argv[optind - 1]));
-            throw UsageError("unknown option " + quoted(std::string("-") + static_cast<char>(optopt)) + " (see --help)");
+                                 quote(argv[optind - 1]));
+            throw UsageError("unknown option " + quote(std::string("-") + static_cast<char>(optopt)) + " (see --help)");
         }
         const Option* o = byValue(c);
         if (o == &kHelp) return Request::Help;
         if (o == &kVersion) return Request::Version;
-        o->apply(optarg != nullptr ? std::string_view(optarg) : std::string_view());
+        const std::string_view value = optarg != nullptr ? std::string_view(optarg) : std::string_view();
+        if (o->valueName != nullptr && !o->repeats) {
+            auto& first = given[static_cast<std::size_t>(std::find(all.begin(), all.end(), o) - all.begin())];
+            if (first)
+                throw UsageError(std::string("--") + o->name + " given twice, " + quote(*first) + " and " +
+                                 quote(value) + ": it takes one value");
+            first = std::string(value);
+        }
+        o->apply(value);
     }
-    if (optind < argc) throw UsageError("unexpected argument " + quoted(argv[optind]) + " (see --help)");
+    if (optind < argc) throw UsageError("unexpected argument " + quote(argv[optind]) + " (see --help)");
     return Request::Run;
 }
 
@@ -131,7 +141,7 @@ long wholeNumber(const char* option, std::string_view value, long low, long high
     long n = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (error != std::errc() || end != value.data() + value.size() || n < low || n > high)
-        throw UsageError(std::string("bad --") + option + " value " + quoted(value) + ": expected a whole number from " +
+        throw UsageError(std::string("bad --") + option + " value " + quote(value) + ": expected a whole number from " +
                          std::to_string(low) + " to " + std::to_string(high));
     return n;
 }
@@ -167,10 +177,12 @@ bool writeOut(std::string_view text) {
     return std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0;
 }
 
-std::optional<int> startProgram(const Program& program, int argc, char* argv[], std::span<const Option> options) {
+std::optional<int> startProgram(const Program& program, int argc, char* argv[], std::span<const Option> options,
+                                const std::function<void()>& checkTogether) {
     Request request = Request::Run;
     try {
         request = parse(argc, argv, options);
+        if (request == Request::Run && checkTogether) checkTogether();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\n", program.name, e.what());
         return 2;

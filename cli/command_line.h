@@ -2,7 +2,9 @@
 // The command lines of our programs, parsed the way people expect: getopt_long
 // over one table of options per program, -h/--help and -V/--version in every
 // one, unambiguous prefixes of long names, "--name=value" or "--name value",
-// and "--" ending the options. None of the programs takes operands.
+// and "--" ending the options. None of the programs takes operands. An option
+// with a value is given once, unless it is one that may be repeated: a second
+// value would otherwise replace the first without a word.
 #include <functional>
 #include <optional>
 #include <span>
@@ -12,7 +14,8 @@
 
 namespace vt::cli {
 
-// A bad command line; what() is one line naming the argument at fault.
+// A bad command line; what() is one line naming the argument at fault and
+// quoting its value as quote() does.
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
@@ -26,6 +29,7 @@ struct Option {
     // Takes the value (empty for an option without one); throws UsageError
     // when the value is bad.
     std::function<void(std::string_view value)> apply;
+    bool repeats = false;  // may be given more than once, each value adding to the last
 };
 
 struct Program {
@@ -54,8 +58,11 @@ std::string versionText(const Program& program);
 bool writeOut(std::string_view text);
 
 // The start of main(): parses, answers --help and --version, reports a usage
-// error in one line with status 2. Returns the exit status when the program
-// is to end now; nothing when it is to run.
-std::optional<int> startProgram(const Program& program, int argc, char* argv[], std::span<const Option> options);
+// error in one line with status 2. `checkTogether`, when given, runs after a
+// parse that leaves the program to run, and throws UsageError for options
+// that do not go together. Returns the exit status when the program is to end
+// now; nothing when it is to run.
+std::optional<int> startProgram(const Program& program, int argc, char* argv[], std::span<const Option> options,
+                                const std::function<void()>& checkTogether = {});
 
 }  // namespace vt::cli

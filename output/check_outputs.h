@@ -22,7 +22,7 @@ struct OutputRequest {
 };
 
 // A folder that the program fills with files of fixed names; it is made
-// (with its missing parents) when checked, and removed again unless kept.
+// (but not its parent) when checked, and removed again unless kept.
 struct FolderRequest {
     std::string label;  // "--dump-pictures DIR"; each file is "(its NAME)" after it
     std::filesystem::path path;

@@ -21,19 +21,19 @@ std::string cannotWrite(const fs::path& path, const std::string& why) {
     return "cannot write " + quote(path.string()) + ": " + why;
 }
 
-namespace {
-
-[[noreturn]] void failWriting(const fs::path& path, int err) {
-    throw OutputError(cannotWrite(path, std::strerror(err)));
-}
-
-std::string kindOf(mode_t mode) {
+std::string kindOfFile(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
     if (S_ISFIFO(mode)) return "a named pipe";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISLNK(mode)) return "a symbolic link";
     return "not a regular file";
+}
+
+namespace {
+
+[[noreturn]] void failWriting(const fs::path& path, int err) {
+    throw OutputError(cannotWrite(path, std::strerror(err)));
 }
 
 fs::path folderOf(const fs::path& file) {
@@ -92,7 +92,8 @@ int createUnique(const fs::path& folder, const std::string& prefix, std::string&
         std::string name = prefix;
         for (int i = 0; i < 6; ++i) name += kLetters[random() % kLetters.size()];
         const std::string candidate = (folder / name).string();
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Readable too: a video's container reads its frames back to put its index first.
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) path = candidate;
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -118,12 +119,12 @@ OutputTarget checkOutputPath(const fs::path& path, const FileSystemCalls& calls)
     };
     struct stat st {};
     if (::lstat(resolved.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) refuse(kindOf(st.st_mode));
+        if (!S_ISREG(st.st_mode)) refuse(kindOfFile(st.st_mode));
     } else if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) {
         failWriting(path, errno);
     } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         // Only the kernel can follow links such as /dev/stdout to a pipe.
-        throw OutputRefused(cannotWrite(path, "it is " + kindOf(st.st_mode)));
+        throw OutputRefused(cannotWrite(path, "it is " + kindOfFile(st.st_mode)));
     }
     const fs::path name = resolved.filename();
     if (name.empty() || name == "." || name == "..") refuse("a folder's name, not a file's");
@@ -202,6 +203,19 @@ std::int64_t OutputFile::size() const {
     return st.st_size;
 }
 
+std::size_t OutputFile::readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const {
+    if (fd_ < 0) failWriting(target_.given, EBADF);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failWriting(target_.given, errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 void OutputFile::flush() {
     if (fd_ < 0) return;
     const int fd = fd_;
@@ -220,7 +234,7 @@ void OutputFile::commit() {
     // Checked before the run, but the run may have taken a while.
     struct stat st {};
     if (::lstat(target_.resolved.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        throw OutputError(cannotWrite(target_.given, "it has become " + kindOf(st.st_mode)));
+        throw OutputError(cannotWrite(target_.given, "it has become " + kindOfFile(st.st_mode)));
     }
     if (calls_.rename(tempPath_.c_str(), target_.resolved.c_str()) != 0) failWriting(target_.given, errno);
     placed_ = true;

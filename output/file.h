@@ -32,6 +32,10 @@ public:
     using OutputError::OutputError;
 };
 
+// What is at a path with that mode, for messages: "a folder", "a device",
+// "a named pipe", "a socket"...
+std::string kindOfFile(mode_t mode);
+
 // "cannot write 'PATH': WHY", the one line every failed output says.
 std::string cannotWrite(const std::filesystem::path& path, const std::string& why);
 
@@ -79,6 +83,9 @@ public:
     // sizes; returns the new position. Throws OutputError.
     std::int64_t seek(std::int64_t offset, int whence);
     std::int64_t size() const;  // bytes written so far; throws OutputError
+    // Reads what was written at `offset` into `bytes`, leaving the position
+    // as it is; returns how many were there. Throws OutputError.
+    std::size_t readAt(std::int64_t offset, std::span<std::uint8_t> bytes) const;
     // Flushes to disk and takes the target's name, replacing the regular
     // file there. Throws OutputError.
     void commit();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "output/file.h"
 #include "platform/quoted.h"
@@ -13,38 +14,46 @@ namespace vt {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The folder a folder's path names it in: "a" for "a/b" and "a/b/", "." for "b".
+fs::path parentOf(fs::path path) {
+    while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    const fs::path parent = path.parent_path();
+    return parent.empty() ? fs::path(".") : parent;
+}
+
+}  // namespace
+
 OutputFolder::OutputFolder(fs::path path) : path_(std::move(path)) {
-    // The missing folders, innermost first, up to the first one that is there.
-    std::vector<fs::path> missing;
-    for (fs::path p = path_; !p.empty(); p = p.parent_path()) {
-        struct stat st {};
-        if (::stat(p.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) break;
-            if (p == path_) throw OutputRefused("cannot write into " + quote(p.string()) + ": it is not a folder");
-            throw OutputError("cannot make the folder " + quote(path_.string()) + ": " + quote(p.string()) +
-                              " is not a folder");
+    const auto cannotMake = [&](const std::string& why) {
+        return OutputError("cannot make the folder " + quote(path_.string()) + ": " + why);
+    };
+    struct stat st {};
+    for (int attempt = 0;; ++attempt) {
+        if (::stat(path_.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                throw OutputRefused("cannot write into " + quote(path_.string()) + ": it is not a folder");
+            return;
         }
-        if (errno != ENOENT) {
-            throw OutputError("cannot make the folder " + quote(path_.string()) + ": " + std::strerror(errno));
+        if (errno != ENOENT) throw cannotMake(std::strerror(errno));
+        if (::mkdir(path_.c_str(), 0777) == 0) {
+            made_ = true;
+            return;
         }
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0777) == 0) {
-            made_.push_back(*it);
-        } else if (errno != EEXIST) {
-            const int err = errno;
-            for (auto made = made_.rbegin(); made != made_.rend(); ++made) ::rmdir(made->c_str());
-            throw OutputError("cannot make the folder " + quote(path_.string()) + ": " + std::strerror(err));
-        }
+        if (errno == ENOENT) throw cannotMake("the folder " + quote(parentOf(path_).string()) + " does not exist");
+        if (errno != EEXIST) throw cannotMake(std::strerror(errno));
+        // Nothing to stat, yet something by that name: a link that leads
+        // nowhere, or a folder someone else made meanwhile (look again).
+        if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            throw cannotMake("it is a link that leads nowhere");
+        if (attempt == 2) throw cannotMake(std::strerror(EEXIST));
     }
 }
 
 OutputFolder::~OutputFolder() {
-    if (keep_) return;
     // rmdir leaves a folder that has anything in it.
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) ::rmdir(it->c_str());
+    if (made_ && !keep_) ::rmdir(path_.c_str());
 }
 
 }  // namespace vt

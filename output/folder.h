@@ -1,16 +1,15 @@
 #pragma once
-// A folder that outputs go into, made with its missing parents when it is
-// not there. The folders it made are removed again, if still empty, when the
-// outputs never came.
+// A folder that outputs go into, made when it is not there. Like an output
+// file, it needs its parent folder: only the last folder of the path is made,
+// and removed again, if still empty, when the outputs never came.
 #include <filesystem>
-#include <vector>
 
 namespace vt {
 
 class OutputFolder {
 public:
     // Throws OutputRefused when something other than a folder is at `path`,
-    // OutputError when it cannot be made.
+    // OutputError when it cannot be made (its parent missing, say).
     explicit OutputFolder(std::filesystem::path path);
     ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
@@ -22,7 +21,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::vector<std::filesystem::path> made_;  // outermost first
+    bool made_ = false;
     bool keep_ = false;
 };
 

@@ -15,20 +15,22 @@ struct Kind {
     const char* extension;
     int framesPerSecond;  // by default
     std::optional<VideoFormat> video;
+    std::optional<VideoFormat> lossless;  // with --lossless
 };
 
 // GIF delays come in hundredths of a second, so a GIF cannot have 60 frames
-// a second; a video keeps every frame of the show.
+// a second; a video keeps every frame of the show. A GIF is exact anyway.
 const Kind kKinds[] = {
-    {".gif", 25, std::nullopt},
-    {".mp4", 60, VideoFormat{"H.264 in MP4", "mp4", "libx264"}},
-    {".webm", 60, VideoFormat{"VP9 in WebM", "webm", "libvpx-vp9"}},
+    {".gif", 25, std::nullopt, std::nullopt},
+    {".mp4", 60, VideoFormat{"H.264 in MP4", "mp4", "libx264", false},
+     VideoFormat{"lossless H.264 in MP4", "mp4", "libx264rgb", true}},
+    {".webm", 60, VideoFormat{"VP9 in WebM", "webm", "libvpx-vp9", false},
+     VideoFormat{"lossless VP9 in WebM", "webm", "libvpx-vp9", true}},
 };
 
 // The kind the name asks for by its extension, in any case.
 const Kind* kindOf(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string extension = recordingExtension(file);
     for (const Kind& k : kKinds) {
         if (extension == k.extension) return &k;
     }
@@ -58,7 +60,7 @@ std::unique_ptr<Recorder> openRecorder(const OutputTarget& target, const Recordi
     const Kind& kind = checkedKind(target.given);
     const int fps = settings.framesPerSecond.value_or(kind.framesPerSecond);
     if (!kind.video) return std::make_unique<GifRecorder>(target, fps, calls);
-    return videoMaker().open(target, *kind.video, fps, settings.scale, calls);
+    return videoMaker().open(target, settings.lossless ? *kind.lossless : *kind.video, fps, settings.scale, calls);
 }
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "device/screen.h"
 #include "output/file.h"
@@ -26,13 +27,23 @@ public:
 struct RecordingSettings {
     std::optional<int> framesPerSecond;  // the format's own default when not given
     int scale = 2;                       // a show pixel as scale x scale pixels of a video
+    bool lossless = false;               // a video of the palette's RGB itself, for archives
 };
 
 // The kinds of recording, by the file's extension: .gif an animated GIF at 25
-// frames per second, .mp4 H.264 and .webm VP9 at 60.
+// frames per second, .mp4 H.264 and .webm VP9 at 60 (output/video_encodings.cpp).
 // Throws OutputRefused when the name asks for no kind of recording or for one
 // the installed libraries cannot make.
 void checkRecordingFormat(const std::filesystem::path& file);
+
+// The name's extension in lower case, which says the kind of recording.
+inline std::string recordingExtension(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+// Whether the name asks for an animated GIF, which has the show's own pixels.
+inline bool recordsGif(const std::filesystem::path& file) { return recordingExtension(file) == ".gif"; }
 
 // The recorder for the target's kind of file. Throws OutputError when the
 // file cannot be started.

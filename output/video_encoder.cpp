@@ -7,28 +7,22 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <string_view>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "output/video_encodings.h"
 
 namespace vt {
 
 namespace {
 
-struct EncoderOption {
-    const char* key;
-    const char* value;
-};
-
-// Lossless: even at a quantiser of 1, H.264 puts single-pixel detail 4 to 5
-// levels off, and flat areas cost little either way. The speed settings keep
-// a whole show's encoding to seconds.
-std::vector<EncoderOption> optionsFor(const VideoFormat& format) {
-    if (std::string_view(format.encoder) == "libx264") return {{"preset", "superfast"}, {"qp", "0"}};
-    return {{"lossless", "1"}, {"deadline", "realtime"}, {"cpu-used", "5"}, {"row-mt", "1"}};
+AVDictionary* dictionaryOf(const std::vector<LibraryOption>& options) {
+    AVDictionary* d = nullptr;
+    for (const LibraryOption& o : options) av_dict_set(&d, o.key, o.value, 0);
+    return d;
 }
 
 std::string avError(int code) {
@@ -51,6 +45,16 @@ struct VideoEncoder::Sink {
     OutputFile file;
     std::string error;
 
+    // A second look at the file, from the start: the containers' second pass
+    // that moves the index before the frames reads what was written through
+    // it while it writes the frames again further on.
+    struct Reader {
+        Sink* sink;
+        std::int64_t at = 0;
+    };
+    static int openReader(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**);
+    static int closeReader(AVFormatContext*, AVIOContext* pb);
+
     template <class Call>
     auto guarded(Call call, decltype(call()) failed) noexcept {
         try {
@@ -61,6 +65,50 @@ struct VideoEncoder::Sink {
         }
     }
 };
+
+int VideoEncoder::Sink::openReader(AVFormatContext* s, AVIOContext** pb, const char*, int flags, AVDictionary**) {
+    if (flags != AVIO_FLAG_READ) return AVERROR(ENOSYS);  // the one file is all there is to write
+    constexpr int kBufferBytes = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    auto* reader = new (std::nothrow) Reader{static_cast<Sink*>(s->opaque)};
+    const auto readIn = [](void* opaque, std::uint8_t* bytes, int size) -> int {
+        auto* r = static_cast<Reader*>(opaque);
+        return r->sink->guarded(
+            [&] {
+                const std::size_t got = r->sink->file.readAt(r->at, {bytes, static_cast<std::size_t>(size)});
+                r->at += static_cast<std::int64_t>(got);
+                return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+            },
+            AVERROR(EIO));
+    };
+    const auto seekTo = [](void* opaque, std::int64_t offset, int whence) -> std::int64_t {
+        auto* r = static_cast<Reader*>(opaque);
+        return r->sink->guarded(
+            [&]() -> std::int64_t {
+                const std::int64_t size = r->sink->file.size();
+                switch (whence & ~AVSEEK_FORCE) {
+                    case AVSEEK_SIZE: return size;
+                    case SEEK_SET: return r->at = offset;
+                    case SEEK_CUR: return r->at += offset;
+                    case SEEK_END: return r->at = size + offset;
+                    default: return AVERROR(EINVAL);
+                }
+            },
+            std::int64_t{AVERROR(EIO)});
+    };
+    *pb = buffer && reader ? avio_alloc_context(buffer, kBufferBytes, 0, reader, readIn, nullptr, seekTo) : nullptr;
+    if (*pb) return 0;
+    av_free(buffer);
+    delete reader;
+    return AVERROR(ENOMEM);
+}
+
+int VideoEncoder::Sink::closeReader(AVFormatContext*, AVIOContext* pb) {
+    delete static_cast<Reader*>(pb->opaque);
+    av_freep(&pb->buffer);
+    avio_context_free(&pb);
+    return 0;
+}
 
 struct VideoEncoder::Codec {
     ~Codec() {
@@ -86,6 +134,9 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
     // Our messages say what went wrong; the libraries' own would be more lines.
     av_log_set_level(AV_LOG_QUIET);
     Codec& c = *codec_;
+    const VideoEncoding encoding = encodingOf(format);
+    layout_ = encoding.layout;
+    colourBudget_ = encoding.colourBudget;
     const AVCodec* encoder = avcodec_find_encoder_by_name(format.encoder);
     const AVOutputFormat* container = av_guess_format(format.muxer, nullptr, nullptr);
     if (!encoder || !container) {
@@ -124,24 +175,26 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
         check(AVERROR(ENOMEM), "the output");
     }
     c.format->pb = c.io;
+    c.format->opaque = sink_.get();
+    c.format->io_open = Sink::openReader;
+    c.format->io_close2 = Sink::closeReader;
 
     c.context = avcodec_alloc_context3(encoder);
     if (!c.context) check(AVERROR(ENOMEM), "the encoder");
     AVCodecContext& e = *c.context;
     e.width = width;
     e.height = height;
-    e.pix_fmt = AV_PIX_FMT_YUV420P;
+    e.pix_fmt = encoding.pixelFormat;
     e.time_base = {1, framesPerSecond};
     e.framerate = {framesPerSecond, 1};
-    e.color_range = AVCOL_RANGE_JPEG;  // see output/video_picture.h
+    // Tagged in the stream and, from there, in the container.
+    e.color_range = encoding.range;
     e.color_primaries = AVCOL_PRI_BT709;
-    e.color_trc = AVCOL_TRC_IEC61966_2_1;  // the palette's colours are sRGB
-    e.colorspace = AVCOL_SPC_BT709;
-    // More threads hardly shorten a show's encoding, and each holds frames of its own.
-    e.thread_count = 8;
+    e.color_trc = encoding.transfer;
+    e.colorspace = encoding.matrix;
+    e.thread_count = encoding.threads;
     if (container->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
-    for (const EncoderOption& o : optionsFor(format)) av_dict_set(&options, o.key, o.value, 0);
+    AVDictionary* options = dictionaryOf(encoding.encoder);
     const int opened = avcodec_open2(c.context, encoder, &options);
     av_dict_free(&options);
     check(opened, "the encoder");
@@ -151,7 +204,10 @@ VideoEncoder::VideoEncoder(const OutputTarget& target, const VideoFormat& format
     c.stream->time_base = e.time_base;
     c.stream->avg_frame_rate = e.framerate;
     check(avcodec_parameters_from_context(c.stream->codecpar, c.context), "the stream");
-    check(avformat_write_header(c.format, nullptr), "the header");
+    AVDictionary* containerOptions = dictionaryOf(encoding.container);
+    const int written = avformat_write_header(c.format, &containerOptions);
+    av_dict_free(&containerOptions);
+    check(written, "the header");
 
     c.frame = av_frame_alloc();
     c.packet = av_packet_alloc();
@@ -174,11 +230,11 @@ void VideoEncoder::check(int result, const char* what) const {
     throw OutputError(cannotWrite(sink_->file.target().given, std::string(what) + ": " + avError(result)));
 }
 
-YuvPlanes VideoEncoder::newPicture() {
+PicturePlanes VideoEncoder::newPicture() {
     AVFrame* f = codec_->frame;
     // The encoder may still hold the last picture; this one gets its own buffer then.
     check(av_frame_make_writable(f), "a frame");
-    return {f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], f->linesize[2]};
+    return {{f->data[0], f->data[1], f->data[2]}, {f->linesize[0], f->linesize[1], f->linesize[2]}};
 }
 
 void VideoEncoder::encodeFrame() {

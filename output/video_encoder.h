@@ -1,7 +1,7 @@
 #pragma once
 // A video file being encoded through FFmpeg's libraries: H.264 in MP4 or VP9
-// in WebM, 4:2:0 pictures tagged as BT.709 in full range, a constant
-// frame rate. The file is an OutputFile: it takes its name only when
+// in WebM (output/video_encodings.cpp says how), at a constant frame rate,
+// its index before its frames. The file is an OutputFile: it takes its name only when
 // finished, and an encoder destroyed before that leaves nothing behind.
 #include <cstdint>
 #include <memory>
@@ -26,8 +26,11 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // The picture the next frames show, to be filled in.
-    YuvPlanes newPicture();
+    // The picture the next frames show, to be filled in, laid out so.
+    PicturePlanes newPicture();
+    PictureLayout layout() const { return layout_; }
+    // See VideoEncoding::colourBudget.
+    int colourBudget() const { return colourBudget_; }
     // Encodes the current picture as the next frame. Throws OutputError.
     void encodeFrame();
     // Encodes what the encoder still holds, ends the file and puts it in
@@ -45,6 +48,8 @@ private:
     std::unique_ptr<Sink> sink_;
     std::unique_ptr<Codec> codec_;
     std::int64_t frames_ = 0;
+    PictureLayout layout_ = PictureLayout::Yuv420;
+    int colourBudget_ = 0;
     bool finished_ = false;
 };
 

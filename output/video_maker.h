@@ -16,6 +16,7 @@ struct VideoFormat {
     const char* name;     // for messages: "H.264 in MP4"
     const char* muxer;    // FFmpeg's name of the container
     const char* encoder;  // FFmpeg's name of the encoder
+    bool lossless;        // the palette's RGB, exact, instead of Y'CbCr 4:2:0
 };
 
 class VideoMaker {

@@ -1,41 +1,34 @@
 #pragma once
-// The screen as a video picture: Y'CbCr 4:2:0 in BT.709's matrix, full range,
-// each show pixel an s x s block. At scale 2 every chroma sample covers
-// exactly one show pixel, so no colour bleeds into its neighbours.
-//
-// Full range because players convert limited-range BT.709 with too little
-// precision: Chromium shows the palette's light blue 7 levels off.
+// The screen as a video picture, each show pixel an s x s block: Y'CbCr
+// 4:2:0 in limited-range BT.709 (output/video_colours.h) for the videos to
+// share, or the palette's RGB as it is for the lossless ones. At scale 2
+// every chroma sample covers exactly one show pixel, so no colour bleeds
+// into its neighbours.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "device/screen.h"
+#include "output/video_colours.h"
 
 namespace vt {
 
-struct YCbCr {
-    std::uint8_t y = 16, cb = 128, cr = 128;
-    friend bool operator==(const YCbCr&, const YCbCr&) = default;
+enum class PictureLayout {
+    Yuv420,      // planes Y', Cb, Cr; chroma half as wide and high
+    PlanarGbr,   // planes G, B, R
+    PackedBgr0,  // one plane of B, G, R, 0 for each pixel
 };
 
-// An 8-bit sRGB colour in BT.709's matrix, every component 0..255.
-YCbCr bt709FullRange(std::uint8_t r, std::uint8_t g, std::uint8_t b);
-
-// The palette's colours as the screen shows them (to8Bit of each channel).
-std::array<YCbCr, 16> videoColours(const Palette& palette);
-
-// Where one picture goes: three planes with their line strides.
-struct YuvPlanes {
-    std::uint8_t* y;
-    std::uint8_t* cb;
-    std::uint8_t* cr;
-    std::ptrdiff_t yStride, cbStride, crStride;
+// Where one picture goes: up to three planes with their line strides.
+struct PicturePlanes {
+    std::array<std::uint8_t*, 3> data{};
+    std::array<std::ptrdiff_t, 3> stride{};
 };
 
-// Fills planes of (640 s) x (480 s) luma and half that chroma, s = `scale`
-// (1..3). Where a chroma sample covers show pixels of different colours it
-// is their mean, rounded.
-void fillVideoPicture(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette, int scale,
-                      const YuvPlanes& out);
+// Fills planes of (640 s) x (480 s) pixels, s = `scale` (1..3), in
+// `layout`. For Y'CbCr the colours are `colours`; where a chroma sample
+// covers show pixels of different colours it is their mean, rounded.
+void fillVideoPicture(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette,
+                      const std::array<YCbCr, 16>& colours, int scale, PictureLayout layout, const PicturePlanes& out);
 
 }  // namespace vt

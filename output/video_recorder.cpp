@@ -6,19 +6,23 @@ namespace vt {
 
 namespace {
 constexpr std::int64_t kSecond = 1'000'000'000;
+const std::array<YCbCr, 16> kNoColours{};  // RGB pictures take the palette's colours as they are
 }  // namespace
 
 VideoRecorder::VideoRecorder(const OutputTarget& target, const VideoFormat& format, int framesPerSecond, int scale,
                              const FileSystemCalls& calls)
     : framesPerSecond_(framesPerSecond), scale_(scale),
-      encoder_(target, format, kScreenWidth * scale, kScreenHeight * scale, framesPerSecond, calls) {}
+      encoder_(target, format, kScreenWidth * scale, kScreenHeight * scale, framesPerSecond, calls),
+      colours_(encoder_.colourBudget()) {}
 
 void VideoRecorder::writeFramesBefore(std::int64_t nanos) {
     // Frame k starts at k / fps seconds: exact in whole nanoseconds times fps.
     const auto startsBefore = [&](std::int64_t k) { return k * kSecond < nanos * framesPerSecond_; };
     while (startsBefore(encoder_.framesEncoded())) {
         if (heldIsNew_) {
-            fillVideoPicture(held_->pixels, held_->palette, scale_, encoder_.newPicture());
+            const Palette& palette = held_->palette;
+            const auto& colours = encoder_.layout() == PictureLayout::Yuv420 ? colours_.of(palette) : kNoColours;
+            fillVideoPicture(held_->pixels, palette, colours, scale_, encoder_.layout(), encoder_.newPicture());
             heldIsNew_ = false;
         }
         encoder_.encodeFrame();

@@ -38,6 +38,7 @@ private:
     int framesPerSecond_;
     int scale_;
     VideoEncoder encoder_;
+    VideoColours colours_;
     std::unique_ptr<Picture> held_ = std::make_unique<Picture>();  // black until the first picture
     bool heldIsNew_ = true;  // not yet converted for the encoder
     bool observed_ = false;

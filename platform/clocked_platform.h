@@ -32,6 +32,8 @@ public:
     // it started at: what replays it.
     const std::vector<ScriptedKey>& admittedKeys() const { return clock_.admittedKeys(); }
     double startSecondsSinceMidnight() const { return clock_.startSecondsSinceMidnight(); }
+    // Keys due while the queue was full, and so never read.
+    std::uint64_t droppedKeys() const { return clock_.droppedKeys(); }
 
 protected:
     explicit ClockedPlatform(ShowClock::Options options, ShowPacer* pacer = nullptr) : clock_(options, pacer) {}

@@ -1,7 +1,6 @@
 #include "platform/decimal.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -15,9 +14,10 @@ std::optional<double> parseDecimal(std::string_view text) {
     if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return std::nullopt;
     const std::string copy(text);  // strtod wants the end of the text marked
     char* end = nullptr;
-    errno = 0;
+    // Too small a number reads as the nearest there is (a subnormal, or 0),
+    // though strtod calls that a range error too; too large a one is refused.
     const double v = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    if (end != copy.c_str() + copy.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

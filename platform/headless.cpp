@@ -15,7 +15,7 @@ void HeadlessPlatform::addKey(double secondsAfterStart, KeyText text) {
 }
 
 void HeadlessPlatform::addKeys(const std::vector<ScriptedKey>& keys) {
-    for (const auto& k : keys) clock_.addKey(k);
+    clock_.addKeys(keys);
 }
 
 void HeadlessPlatform::setNowSeconds(double secondsAfterStart) { clock_.advanceTo(nanosOf(secondsAfterStart)); }

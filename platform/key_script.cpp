@@ -43,22 +43,23 @@ std::optional<int> byteNumber(std::string_view digits) {
     return v;
 }
 
-ScriptedKey parseEntry(std::string_view token, int line) {
+ScriptedKey parseEntry(std::string_view token, int line, const ShowTimeLimit& limit) {
     const auto colon = token.find(':');
     const auto when = colon == std::string_view::npos ? std::nullopt : parseShowTime(token.substr(0, colon));
     if (!when) throw KeyScriptError(line, "bad entry " + quote(token) + ": expected T:KEY with T in seconds");
     const auto key = parseKeyName(token.substr(colon + 1));
     if (!key) throw KeyScriptError(line, "bad entry " + quote(token) + ": unknown key");
+    if (*when > limit.latestNanos) throw KeyScriptError(line, "bad entry " + quote(token) + ": " + limit.beyond);
     return {*when, *key};
 }
 
-void parseEntriesInto(std::string_view text, int line, std::vector<ScriptedKey>& keys) {
+void parseEntriesInto(std::string_view text, int line, const ShowTimeLimit& limit, std::vector<ScriptedKey>& keys) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto start = text.find_first_not_of(" \t\r", pos);
         if (start == std::string_view::npos) break;
         const auto stop = std::min(text.find_first_of(" \t\r", start), text.size());
-        keys.push_back(parseEntry(text.substr(start, stop - start), line));
+        keys.push_back(parseEntry(text.substr(start, stop - start), line, limit));
         pos = stop;
     }
 }
@@ -125,9 +126,9 @@ std::optional<KeyText> parseKeyName(std::string_view name) {
     return std::nullopt;
 }
 
-std::vector<ScriptedKey> parseKeyEntries(std::string_view text) {
+std::vector<ScriptedKey> parseKeyEntries(std::string_view text, const ShowTimeLimit& limit) {
     std::vector<ScriptedKey> keys;
-    parseEntriesInto(text, 0, keys);
+    parseEntriesInto(text, 0, limit, keys);
     return keys;
 }
 
@@ -154,42 +155,67 @@ std::string formatKeyScript(const KeyScript& script) {
     return out;
 }
 
-KeyScript parseKeyScript(std::string_view text) {
-    KeyScript script;
-    int line = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        ++line;
-        const auto nl = text.find('\n', pos);
-        std::string_view row = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-        pos = nl == std::string_view::npos ? text.size() : nl + 1;
-        const auto first = row.find_first_not_of(" \t\r");
-        if (first == std::string_view::npos || row[first] == '#') continue;
-        row = row.substr(first);
-        if (row.substr(0, row.find_last_not_of(" \t\r") + 1) == kReduceFlashingLine) {
-            script.reduceFlashing = true;
-            continue;
+void KeyScriptReader::feed(std::string_view piece) {
+    for (;;) {
+        const auto nl = piece.find('\n');
+        if (nl == std::string_view::npos) break;
+        if (partial_.empty()) {
+            readLine(piece.substr(0, nl));
+        } else {
+            partial_.append(piece.substr(0, nl));
+            readLine(partial_);
+            partial_.clear();
         }
-        const auto setting = [&](std::string_view word, std::optional<double>& into, const char* what) {
-            if (!row.starts_with(word) || row.size() == word.size() || (row[word.size()] != ' ' && row[word.size()] != '\t'))
-                return false;
-            std::string_view value = row.substr(word.size());
-            value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-            value = value.substr(0, value.find_last_not_of(" \t\r") + 1);
-            const auto v = parseDecimal(value);
-            if (!v) throw KeyScriptError(line, "bad " + std::string(word) + " " + quote(value) + ": expected " + what);
-            into = *v;
-            return true;
-        };
-        if (setting("seed", script.seed, "a number")) continue;
-        if (setting("start-time", script.startSecondsSinceMidnight, "seconds since midnight")) {
-            if (*script.startSecondsSinceMidnight < 0 || *script.startSecondsSinceMidnight >= 86400)
-                throw KeyScriptError(line, "bad start-time: expected seconds since midnight, below 86400");
-            continue;
-        }
-        parseEntriesInto(row, line, script.keys);
+        piece.remove_prefix(nl + 1);
     }
-    return script;
+    partial_.append(piece);
+}
+
+KeyScript KeyScriptReader::finish() {
+    if (!partial_.empty()) readLine(partial_);
+    partial_.clear();
+    return std::move(script_);
+}
+
+void KeyScriptReader::readLine(std::string_view row) {
+    ++line_;
+    // Some editors start a UTF-8 file with a byte-order mark.
+    if (line_ == 1 && row.starts_with("\xEF\xBB\xBF")) row.remove_prefix(3);
+    const auto first = row.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos || row[first] == '#') return;
+    row = row.substr(first);
+    if (row.substr(0, row.find_last_not_of(" \t\r") + 1) == kReduceFlashingLine) {
+        script_.reduceFlashing = true;
+        return;
+    }
+    // "seed VALUE" or "start-time VALUE": the value's text, or nothing for another line.
+    const auto setting = [&](std::string_view word) -> std::optional<std::string_view> {
+        if (!row.starts_with(word) || row.size() == word.size() || (row[word.size()] != ' ' && row[word.size()] != '\t'))
+            return std::nullopt;
+        std::string_view value = row.substr(word.size());
+        value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+        return value.substr(0, value.find_last_not_of(" \t\r") + 1);
+    };
+    if (const auto value = setting("seed")) {
+        script_.seed = parseDecimal(*value);
+        if (!script_.seed) throw KeyScriptError(line_, "bad seed " + quote(*value) + ": expected a number");
+        return;
+    }
+    if (const auto value = setting("start-time")) {
+        script_.startSecondsSinceMidnight = parseDecimal(*value);
+        const auto& start = script_.startSecondsSinceMidnight;
+        if (!start || *start < 0 || *start >= 86400)
+            throw KeyScriptError(line_, "bad start-time " + quote(*value) +
+                                            ": expected seconds since midnight, at least 0 and below 86400");
+        return;
+    }
+    parseEntriesInto(row, line_, limit_, script_.keys);
+}
+
+KeyScript parseKeyScript(std::string_view text, const ShowTimeLimit& limit) {
+    KeyScriptReader reader(limit);
+    reader.feed(text);
+    return reader.finish();
 }
 
 }  // namespace vt

@@ -13,6 +13,7 @@
 //   3.016541234:a 4.5:Escape
 //   9.000000001:?
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,14 +48,40 @@ private:
     int line_;
 };
 
+// The latest show time a script may give a key, and what a later one is told.
+struct ShowTimeLimit {
+    std::int64_t latestNanos = std::numeric_limits<std::int64_t>::max();
+    std::string beyond;  // "more than ... of show time"
+};
+
 // "T:KEY" entries separated by blanks. Throws KeyScriptError (line 0).
-std::vector<ScriptedKey> parseKeyEntries(std::string_view text);
+std::vector<ScriptedKey> parseKeyEntries(std::string_view text, const ShowTimeLimit& limit = {});
 
 struct KeyScript {
     std::optional<double> seed;
     std::optional<double> startSecondsSinceMidnight;
     bool reduceFlashing = false;
     std::vector<ScriptedKey> keys;  // in the order given
+};
+
+// Reads a script as it arrives, in pieces of any size: a file read a piece
+// at a time gives the same script, or the same error, as its whole text. A
+// byte-order mark at the start is passed over.
+class KeyScriptReader {
+public:
+    explicit KeyScriptReader(ShowTimeLimit limit = {}) : limit_(std::move(limit)) {}
+    // Throws KeyScriptError naming the first bad line.
+    void feed(std::string_view piece);
+    // The script, after its last piece. Throws KeyScriptError.
+    KeyScript finish();
+
+private:
+    void readLine(std::string_view row);
+
+    ShowTimeLimit limit_;
+    KeyScript script_;
+    std::string partial_;  // the start of a line whose end has not come
+    int line_ = 0;
 };
 
 // The keys a show took, in the order it took them: the scripted ones and
@@ -65,6 +92,6 @@ std::vector<ScriptedKey> keysAsPlayed(std::vector<ScriptedKey> scripted, const s
 // numbers so that they read back exactly.
 std::string formatKeyScript(const KeyScript& script);
 // Throws KeyScriptError naming the first bad line.
-KeyScript parseKeyScript(std::string_view text);
+KeyScript parseKeyScript(std::string_view text, const ShowTimeLimit& limit = {});
 
 }  // namespace vt

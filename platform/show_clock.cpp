@@ -7,7 +7,10 @@
 
 namespace vt {
 
-ShowClock::ShowClock(Options options, ShowPacer* pacer) : options_(options), pacer_(pacer) {}
+ShowClock::ShowClock(Options options, ShowPacer* pacer) : options_(options), pacer_(pacer) {
+    stopAt_ = options_.untilNanos;
+    if (options_.longestNanos && (!stopAt_ || *options_.longestNanos < *stopAt_)) stopAt_ = options_.longestNanos;
+}
 
 void ShowClock::addKey(ScriptedKey key) {
     // After every key of the same time: keys keep the order they were given in.
@@ -16,9 +19,17 @@ void ShowClock::addKey(ScriptedKey key) {
     script_.insert(at, std::move(key));
 }
 
+void ShowClock::addKeys(std::span<const ScriptedKey> keys) {
+    // One sort for them all: keys in no order would make one insertion each
+    // a walk through the script.
+    script_.insert(script_.end(), keys.begin(), keys.end());
+    std::stable_sort(script_.begin(), script_.end(),
+                     [](const ScriptedKey& a, const ScriptedKey& b) { return a.atNanos < b.atNanos; });
+}
+
 void ShowClock::advanceTo(std::int64_t t) {
-    if (options_.untilNanos && t >= *options_.untilNanos) {
-        now_ = std::max(now_, *options_.untilNanos);
+    if (stopAt_ && t >= *stopAt_) {
+        now_ = std::max(now_, *stopAt_);
         throw ProgramEnd{0};
     }
     if (t > now_) now_ = t;
@@ -107,7 +118,13 @@ void ShowClock::admitLiveKeys(std::optional<std::int64_t> dueBy) {
 void ShowClock::check() {
     admitLiveKeys(now_);
     while (!script_.empty() && script_.front().atNanos <= now_) {
-        if (!script_.front().text.empty()) queue_.push_back(std::move(script_.front().text));
+        if (script_.front().text.empty()) {
+            // A key that types nothing queues nothing.
+        } else if (queue_.size() < kKeyQueueLength) {
+            queue_.push_back(std::move(script_.front().text));
+        } else {
+            ++droppedKeys_;
+        }
         script_.pop_front();
     }
     keysSeenUntil_ = now_;

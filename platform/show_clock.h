@@ -24,10 +24,12 @@
 // ShowPacer. Without one the waits take no time at all (the headless runner,
 // the tests). Nothing here knows of threads or of any display system.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -55,6 +57,10 @@ inline constexpr std::int64_t kCheckNanos = 1;
 // Show time a handover moves on when the last picture was handed over at the
 // same moment (the mode set, then at once a frame tick).
 inline constexpr std::int64_t kHandOverNanos = 1;
+// Keys the queue holds unread. A key released into a full queue is dropped,
+// as a keyboard's buffer drops it, so that a storm of keys cannot queue
+// minutes of show; it still ends a pause, as a key that goes down does.
+inline constexpr std::size_t kKeyQueueLength = 64;
 
 struct ScriptedKey {
     std::int64_t atNanos = 0;  // show time
@@ -83,6 +89,9 @@ public:
     struct Options {
         double startSecondsSinceMidnight = 12 * 3600.0;
         std::optional<std::int64_t> untilNanos;  // show time at which the run stops, status 0
+        // Show time at which the run stops at the latest, whatever keeps it going;
+        // unlike untilNanos, a wait that nothing will end does not go on to it.
+        std::optional<std::int64_t> longestNanos;
     };
 
     explicit ShowClock(Options options, ShowPacer* pacer = nullptr);
@@ -94,10 +103,14 @@ public:
     void setStartSecondsSinceMidnight(double seconds) { options_.startSecondsSinceMidnight = seconds; }
     double startSecondsSinceMidnight() const { return options_.startSecondsSinceMidnight; }
     void addKey(ScriptedKey key);
+    // As many addKey calls, in the order given.
+    void addKeys(std::span<const ScriptedKey> keys);
     std::int64_t nowNanos() const { return now_; }
     // Moves show time on (never back); at the run's limit, ends it.
     void advanceTo(std::int64_t t);
     std::size_t pendingKeys() const { return script_.size() + queue_.size(); }
+    // Keys released into a full queue, and so never read.
+    std::uint64_t droppedKeys() const { return droppedKeys_; }
     // The live keys admitted so far, with the show times they were given:
     // the script that replays this run.
     const std::vector<ScriptedKey>& admittedKeys() const { return admitted_; }
@@ -143,6 +156,7 @@ private:
 
     Options options_;
     ShowPacer* pacer_;
+    std::optional<std::int64_t> stopAt_;  // the earlier of the run's two ends
     std::int64_t now_ = 0;
     std::deque<ScriptedKey> script_;  // sorted by time, not yet released
     std::deque<KeyText> queue_;       // released, not yet read
@@ -160,6 +174,7 @@ private:
 
     std::uint64_t clockReadings_ = 0;
     std::uint64_t frameTicks_ = 0;
+    std::uint64_t droppedKeys_ = 0;
 };
 
 }  // namespace vt

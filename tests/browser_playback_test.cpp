@@ -203,10 +203,14 @@ TEST_F(BrowserTest, ChromiumPlaysTheRecordingsInTheShowsColours) {
         EXPECT_EQ(p.width, 1280);
         EXPECT_EQ(p.height, 960);
         ASSERT_EQ(p.frames.size(), shots.size()) << p.file;
+        // The .mp4 is H.264 High, lossy: its samples are within 1 of their
+        // values, which moves a few pixels at colour edges by up to 6.
+        const bool lossy = p.file == "show.mp4";
         for (std::size_t k = 0; k < shots.size(); ++k) {
             int worst = 0;
-            EXPECT_EQ(pixelsOff(p.frames[k], shots[k], worst), 0)
+            EXPECT_LE(pixelsOff(p.frames[k], shots[k], worst), lossy ? 1280L * 960L / 10000 : 0L)
                 << p.file << ", frame " << k << ": pixels more than 3 levels off, the worst by " << worst;
+            EXPECT_LE(worst, lossy ? 6 : 3) << p.file << ", frame " << k;
         }
     }
 }

@@ -18,7 +18,8 @@ struct Rig {
     std::vector<std::string> applied;
     std::vector<Option> options{
         {"seed", 0, "VALUE", "the seed", [this](std::string_view v) { applied.push_back("seed=" + std::string(v)); }},
-        {"shot", 's', "T:FILE", "a shot", [this](std::string_view v) { applied.push_back("shot=" + std::string(v)); }},
+        {"shot", 's', "T:FILE", "a shot", [this](std::string_view v) { applied.push_back("shot=" + std::string(v)); },
+         true},
         {"start-time", 0, "HH:MM:SS", "the start",
          [this](std::string_view v) { applied.push_back("start-time=" + std::string(v)); }},
         {"quiet", 'q', nullptr, "say less", [this](std::string_view v) { applied.push_back("quiet=" + std::string(v)); }},
@@ -119,7 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Operand", {"extra"}, {"unexpected argument 'extra'"}},
                       RefusedCase{"OperandAmongOptions", {"-q", "extra", "--seed", "1"}, {"'extra'"}},
                       RefusedCase{"OptionAfterDoubleDash", {"--", "--seed", "1"}, {"unexpected argument '--seed'"}},
-                      RefusedCase{"RefusedByTheOption", {"--strict"}, {"--strict is refused here"}}),
+                      RefusedCase{"RefusedByTheOption", {"--strict"}, {"--strict is refused here"}},
+                      // A second value would replace the first without a word; --shot may be repeated.
+                      RefusedCase{"ValueGivenTwice", {"--seed", "1", "-s", "2:a.png", "--se=2"},
+                                  {"--seed given twice, '1' and '2': it takes one value"}},
+                      RefusedCase{"ValueGivenTwiceTheSame", {"--seed=1", "--seed=1"}, {"--seed given twice"}},
+                      // Quoted as every value is: printable, one line.
+                      RefusedCase{"ControlCharactersInAnUnknownOption", {"--frob\n\x1b[2J"},
+                                  {"unknown option '--frob\\n\\x1B[2J'"}},
+                      RefusedCase{"ControlCharactersInAnOperand", {"a\rb"}, {"unexpected argument 'a\\rb'"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CommandLine, WholeNumbersWithinTheirRange) {

@@ -1,7 +1,9 @@
 #pragma once
 // A video file read back through FFmpeg's libraries, frame by frame, as 8-bit
-// RGB the way a player makes it: the colour conversion the file's own tags
-// ask for.
+// RGB the way players make it: a limited-range Y'CbCr picture both as the
+// browsers' software conversion shows it and as an exact conversion does
+// (output/video_colours.h), each chroma sample on its 2 x 2 pixels; any
+// other picture through libswscale, as its tags ask.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,17 +11,24 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "output/video_colours.h"
 
 namespace vt::testing {
 
 struct DecodedFrame {
     double seconds = 0;  // its presentation time
     int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;  // row-major, 3 bytes a pixel
+    std::vector<std::uint8_t> rgb;       // row-major, 3 bytes a pixel: as the browsers show it
+    std::vector<std::uint8_t> exactRgb;  // the same, converted exactly
     const std::uint8_t* at(int x, int y) const { return &rgb[static_cast<std::size_t>((y * width + x) * 3)]; }
+    const std::uint8_t* exactAt(int x, int y) const {
+        return &exactRgb[static_cast<std::size_t>((y * width + x) * 3)];
+    }
 };
 
 class DecodedVideo {
@@ -47,6 +56,12 @@ public:
             return;
         }
         codecName = decoder->name;
+        const AVCodecParameters* p = s->codecpar;
+        if (const char* name = avcodec_profile_name(p->codec_id, p->profile)) profile = name;
+        level = p->level;
+        if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(p->format))) streamPixelFormat = name;
+        streamTags = {av_color_range_name(p->color_range), av_color_primaries_name(p->color_primaries),
+                      av_color_transfer_name(p->color_trc), av_color_space_name(p->color_space)};
         width = s->codecpar->width;
         height = s->codecpar->height;
         frameRate = av_q2d(s->avg_frame_rate);
@@ -91,7 +106,15 @@ public:
     std::string codecName;
     int width = 0, height = 0;
     double frameRate = 0;
-    // Of the last frame decoded.
+    // As the container and the stream's headers give them.
+    std::string profile, streamPixelFormat;
+    int level = 0;
+    struct Tags {
+        std::string range, primaries, transfer, matrix;
+        friend bool operator==(const Tags&, const Tags&) = default;
+    };
+    Tags streamTags;
+    // Of the last frame decoded, as its own bitstream says.
     std::string pixelFormat, range, colourSpace;
 
 private:
@@ -108,6 +131,10 @@ private:
         if (fmt == AV_PIX_FMT_YUVJ420P) fmt = AV_PIX_FMT_YUV420P;
         range = av_color_range_name(frame_->color_range);
         colourSpace = av_color_space_name(frame_->colorspace);
+        if (fmt == AV_PIX_FMT_YUV420P && frame_->color_range == AVCOL_RANGE_MPEG) {
+            convertLimitedRange(out);
+            return;
+        }
         scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, fmt, out.width, out.height,
                                        AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
         const int space = frame_->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame_->colorspace;
@@ -116,6 +143,38 @@ private:
         std::uint8_t* dst[1] = {out.rgb.data()};
         const int dstStride[1] = {out.width * 3};
         sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);
+        out.exactRgb = out.rgb;
+    }
+
+    void convertLimitedRange(DecodedFrame& out) {
+        out.exactRgb.resize(out.rgb.size());
+        for (int y = 0; y < out.height; ++y) {
+            const std::uint8_t* luma = frame_->data[0] + y * frame_->linesize[0];
+            const std::uint8_t* cb = frame_->data[1] + (y / 2) * frame_->linesize[1];
+            const std::uint8_t* cr = frame_->data[2] + (y / 2) * frame_->linesize[2];
+            for (int x = 0; x < out.width; ++x) {
+                const YCbCr c{luma[x], cb[x / 2], cr[x / 2]};
+                const std::size_t at = static_cast<std::size_t>((y * out.width + x) * 3);
+                const Converted& both = converted(c);
+                std::copy(both.browsers.begin(), both.browsers.end(), out.rgb.begin() + static_cast<std::ptrdiff_t>(at));
+                std::copy(both.exact.begin(), both.exact.end(), out.exactRgb.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
+    }
+
+    // A picture has few distinct triples: each is converted once.
+    struct Converted {
+        std::uint32_t key = ~0u;
+        std::array<std::uint8_t, 3> browsers{}, exact{};
+    };
+    const Converted& converted(YCbCr c) {
+        const std::uint32_t key = (std::uint32_t{c.y} << 16) | (std::uint32_t{c.cb} << 8) | c.cr;
+        Converted& slot = cache_[(key * 2654435761u) >> 20];
+        if (slot.key != key) {
+            const Rgb8 b = fixedPointBt709(c), e = exactBt709(c);
+            slot = {key, {b.r, b.g, b.b}, {e.r, e.g, e.b}};
+        }
+        return slot;
     }
 
     AVFormatContext* format_ = nullptr;
@@ -123,6 +182,7 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwsContext* scaler_ = nullptr;
+    std::vector<Converted> cache_ = std::vector<Converted>(1u << 12);
     int stream_ = -1;
     bool draining_ = false;
 };

@@ -125,8 +125,11 @@ TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
         for (; video.next(f); ++k) {
             EXPECT_NEAR(f.seconds, static_cast<double>(k) / c.fps, 0.0005) << c.file << " frame " << k;
             if (k != static_cast<int>(kShotAt * c.fps)) continue;
-            EXPECT_EQ(pixelsOff(f, expected), 0) << c.file << ": of " << expected.uniformCount
-                                                 << " pixels in blocks of one colour";
+            // H.264 High is lossy: a sample within 1 of its value moves a few
+            // pixels at colour edges more than 3 (output/video_encodings.cpp).
+            const bool lossy = c.codec == std::string("h264");
+            EXPECT_LE(pixelsOff(f, expected), lossy ? expected.uniformCount / 10000 : 0L)
+                << c.file << ": of " << expected.uniformCount << " pixels in blocks of one colour";
         }
         EXPECT_EQ(k, frames) << c.file;
     }

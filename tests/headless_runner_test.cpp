@@ -42,12 +42,18 @@ using testing::readFile;
 using testing::Result;
 using testing::RunnerTest;
 
+void makeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
 TEST_F(RunnerTest, HelpAndVersion) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"--seed", "--start-time", "--keys", "--keys-file", "--auto", "--reduce-flashing", "--shot", "--until",
                                "--dump-pictures", "--record", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // The help gives the key queue's length as the show has it.
+    EXPECT_NE(help.out.find("The show holds at most " + std::to_string(kKeyQueueLength) + " keys unread"),
+              std::string::npos)
+        << help.out;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("vantorelisas-headless ", 0), 0u);
@@ -75,8 +81,8 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--record-scale", "4"}, "--record-scale value '4'"},
         {{"--record-scale", "2.0"}, "--record-scale value '2.0'"},
         {{"--until", "86400.5"}, "more than 24 hours (86400 s) of show time"},
-        {{"--until", "1e9"}, "--until value 1000000000"},
-        {{"--keys", "3:a 90000:b"}, "--keys entry at 90000 s"},
+        {{"--until", "1e9"}, "--until value '1e9': more than 24 hours"},
+        {{"--keys", "3:a 90000:b"}, "--keys value: bad entry '90000:b': more than 24 hours"},
         {{"--shot", "86401:late.png"}, "'86401:late.png': more than 24 hours"},
         {{"--keys", "3:a\n4:b"}, "'3:a\\n4:b'"},
         {{"--keys", "3:\x1b"}, "'3:\\x1B'"},
@@ -86,11 +92,29 @@ TEST_F(RunnerTest, BadArgumentGivesStatusTwoAndOneLine) {
         {{"--s", "1"}, "--start-time"},
         {{"--record=show.gif", "--help=now"}, "--help=now"},
         {{"-x"}, "-x"},
+        // The value as given, not as read.
+        {{"--until", "86400.000000001"}, "--until value '86400.000000001': more than 24 hours"},
+        {{"--keys", "86400.0000000001:a 86400.000000001:b"}, "bad entry '86400.000000001:b': more than 24 hours"},
+        // A second value would have replaced the first without a word.
+        {{"--until", "5", "--until", "6"}, "--until given twice, '5' and '6': it takes one value"},
+        {{"--seed", "1", "--keys", "1:a", "--seed=2"}, "--seed given twice, '1' and '2'"},
+        // Settings that would do nothing.
+        {{"--fps", "30"}, "--fps goes with --record: alone it does nothing"},
+        {{"--record-scale", "3", "--until", "1"}, "--record-scale goes with --record: alone it does nothing"},
+        {{"--record", "show.GIF", "--record-scale", "1"}, "--record-scale goes with a video (.mp4 or .webm)"},
+        {{"--lossless", "--until", "1"}, "--lossless goes with --record: alone it does nothing"},
+        {{"--record", "show.gif", "--lossless"}, "--lossless goes with a video (.mp4 or .webm): a GIF is exact anyway"},
+        // One short line, however long or strange the value.
+        {{"--fps", "1\n2"}, "bad --fps value '1\\n2'"},
+        {{"--keys", "1:" + std::string(5000, 'x')}, "'1:" + std::string(38, 'x') + "…" + std::string(39, 'x') + "'"},
+        {{"--shot", "86401:" + std::string(3000, 'p') + ".png"}, "'86401:" + std::string(34, 'p') + "…"},
+        {{"--start-time", "\xEF\xBB\xBF" "12:00:00"}, "'\\uFEFF12:00:00'"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 2) << c.named;
         EXPECT_EQ(countLines(r.err), 1) << r.err;
+        EXPECT_LT(r.err.size(), 240u) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
@@ -205,12 +229,19 @@ TEST_F(RunnerTest, AKeysFilePlaysLikeItsKeysAndSeedAndShotsSayTheirShowTime) {
 // A bad key script file: status 2 and one line naming the file and the line.
 TEST_F(RunnerTest, ABadKeysFileNamesItsLine) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* named;
     };
-    for (const Case c : {Case{"1:a\n2:b\n3:NoSuchKey\n", "line 3: bad entry '3:NoSuchKey'"},
+    const std::string longToken(900'000, 'x');
+    for (const Case& c : {Case{"1:a\n2:b\n3:NoSuchKey\n", "line 3: bad entry '3:NoSuchKey'"},
                          Case{"# c\nseed x\n", "line 2: bad seed 'x'"},
-                         Case{"\n\nstart-time 100000\n", "line 3: bad start-time"}}) {
+                         Case{"\n\nstart-time 100000\n", "line 3: bad start-time '100000'"},
+                         Case{"1:a\n2:a\n86400.000000001:a\n",
+                              "line 3: bad entry '86400.000000001:a': more than 24 hours (86400 s) of show time"},
+                         Case{"1:a\r\n2:a 86401:Escape\r\n", "line 2: bad entry '86401:Escape': more than 24 hours"},
+                         Case{"1:a\n" + longToken + "\n", "line 2: bad entry 'xxxxxxxxxx"},
+                         Case{"\xEF\xBB\xBF# a mark at the start is passed over\n2:a \xEF\xBB\xBF" "3:a\n",
+                              "line 2: bad entry '\\uFEFF3:a'"}}) {
         {
             std::ofstream f(dir / "bad.keys");
             f << c.text;
@@ -218,6 +249,7 @@ TEST_F(RunnerTest, ABadKeysFileNamesItsLine) {
         const Result r = run({"--keys-file", "bad.keys", "--shot", "1:never.png"});
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(countLines(r.err), 1) << r.err;
+        EXPECT_LT(r.err.size(), 240u) << r.err.substr(0, 300);
         EXPECT_NE(r.err.find("'bad.keys'"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "never.png"));
@@ -226,6 +258,126 @@ TEST_F(RunnerTest, ABadKeysFileNamesItsLine) {
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(countLines(missing.err), 1) << missing.err;
     EXPECT_NE(missing.err.find("cannot read --keys-file 'no-such.keys'"), std::string::npos) << missing.err;
+}
+
+// A key file must be a regular file of at most 1 MiB; anything else is
+// refused before the show starts, without waiting for a writer or reading a
+// device, and leaves no output.
+TEST_F(RunnerTest, AKeysFileThatIsNoFileOfKeysIsRefusedBeforeTheShow) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> setup;
+        std::string file;
+        std::string says;
+    };
+    const auto bytes = [](std::size_t n) {
+        return [n](const fs::path& d) {
+            std::ofstream f(d / "big.keys", std::ios::binary);
+            for (std::size_t i = 0; i < n / 4; ++i) f << "5:a\n";
+            f << std::string(n % 4, '\n');
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const fs::path& d) { fs::create_directory(d / "keys"); }, "keys",
+         "cannot read --keys-file 'keys': it is a folder, not a file of keys"},
+        {"a named pipe nobody writes to", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0); },
+         "fifo", "cannot read --keys-file 'fifo': it is a named pipe, not a file of keys"},
+        {"a link to a named pipe",
+         [](const fs::path& d) {
+             ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0);
+             fs::create_symlink("fifo", d / "link.keys");
+         },
+         "link.keys", "cannot read --keys-file 'link.keys': it is a named pipe, not a file of keys"},
+        {"a socket", [](const fs::path& d) { ASSERT_TRUE(testing::makeSocket(d / "sock")); }, "sock",
+         "cannot read --keys-file 'sock': it is a socket, not a file of keys"},
+        {"a device without end", [](const fs::path&) {}, "/dev/zero",
+         "cannot read --keys-file '/dev/zero': it is a device, not a file of keys"},
+        {"more than 1 MiB", bytes((1u << 20) + 1), "big.keys",
+         "cannot read --keys-file 'big.keys': it holds more than 1048576 bytes (1 MiB), the most a key file may hold"},
+        {"a link that leads nowhere", [](const fs::path& d) { fs::create_symlink("gone.keys", d / "link.keys"); },
+         "link.keys", "cannot read --keys-file 'link.keys': No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        c.setup(dir);
+        const auto before = testing::listing(dir);
+        const Result r = run({"--keys-file", c.file, "--shot", "0:never.png"});
+        EXPECT_EQ(r.status, 2) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.err, "vantorelisas-headless: " + c.says + "\n") << c.what;
+        std::vector<std::string> after;
+        for (const auto& line : testing::listing(dir))
+            if (!line.starts_with(".std")) after.push_back(line);
+        EXPECT_EQ(after, before) << c.what;
+    }
+    // Exactly 1 MiB is taken.
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    bytes(1u << 20)(dir);
+    const Result r = run({"--keys-file", "big.keys", "--until", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// A byte-order mark at the start of a key file is no part of its first line,
+// and numbers too small for a double are the numbers they are.
+TEST_F(RunnerTest, AByteOrderMarkIsPassedOverAndTinyNumbersAreNumbers) {
+    const std::string keys = "seed 4.94e-314\nstart-time 1e-400\n1:a 2.5:a\n";
+    makeFile(dir / "plain.keys", keys);
+    makeFile(dir / "marked.keys", "\xEF\xBB\xBF" + keys);
+    const std::vector<std::string> shot = {"--until", "4", "--shot", "3.5:at.png"};
+    const auto play = [&](std::vector<std::string> args) {
+        args.insert(args.end(), shot.begin(), shot.end());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::pair{r.err, readFile(dir / "at.png")};
+    };
+    const auto plain = play({"--keys-file", "plain.keys"});
+    EXPECT_NE(plain.first.find("phase night-flight"), std::string::npos) << "both keys were read\n" << plain.first;
+    EXPECT_TRUE(play({"--keys-file", "marked.keys"}) == plain);
+    // The seed as a number of the command line: the same show.
+    EXPECT_TRUE(play({"--seed", "4.94e-314", "--start-time", "00:00:00", "--keys", "1:a 2.5:a"}) == plain);
+    EXPECT_FALSE(play({"--seed", "0", "--start-time", "00:00:00", "--keys", "1:a 2.5:a"}) == plain)
+        << "a seed of 0 makes another show";
+    EXPECT_EQ(run({"--until", "1e-400"}).err, run({"--until", "0"}).err);
+}
+
+// However its keys keep the show going, a run stops at 24 hours of show time:
+// the credits page waits a day for the key that closes it, and the tunnel
+// then plays to the limit.
+TEST_F(RunnerTest, ARunStopsAt24HoursOfShowTimeWhateverItsKeysMake) {
+    const Result r = run({"--keys", "1:? 86399.5:a", "--shot", "86400:last.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("[86400.000000 s] stopped at 24 hours of show time, the longest a run may take, during "
+                         "star-tunnel\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(messages(r.err).empty()) << r.err;
+    const std::string png = readFile(dir / "last.png");
+    const auto stood = testing::pngText(std::vector<std::uint8_t>(png.begin(), png.end()), kShowTimeKeyword);
+    ASSERT_TRUE(stood.has_value());
+    EXPECT_GT(*parseShowTime(*stood), 86400 * kNanosPerSecond - kFrameNanos) << "the tunnel's last frame: " << *stood;
+    // With --until the same, named so.
+    const Result until = run({"--keys", "1:? 86399.5:a", "--until", "86400"});
+    EXPECT_NE(until.err.find("[86400.000000 s] stopped at --until, during star-tunnel\n"), std::string::npos)
+        << until.err;
+}
+
+// A key file of the shortest entries, as many as 1 MiB holds, all due at
+// once: the queue takes 64 and the rest are dropped, so the show goes on as
+// after 64 keys (the two Escapes end the last scenes) instead of replaying a
+// quarter of a million (15,003 s of show when every key was queued).
+TEST_F(RunnerTest, AStormOfKeysIsHeldToTheKeyQueue) {
+    {
+        std::ofstream f(dir / "storm.keys", std::ios::binary);
+        for (int i = 0; i < 262'139; ++i) f << "5:a\n";
+        f << "40:Escape\n45:Escape\n";
+    }
+    ASSERT_EQ(fs::file_size(dir / "storm.keys"), 1u << 20);
+    const Result r = run({"--keys-file", "storm.keys"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("] phase closing\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" s] 262075 keys were dropped, due while 64 waited unread\n")) << r.err;
+    const auto ended = r.err.find("] the show ended\n");
+    ASSERT_NE(ended, std::string::npos) << r.err;
+    EXPECT_LT(std::stod(r.err.substr(r.err.rfind('[', ended) + 1)), 60.0) << r.err;
 }
 
 TEST_F(RunnerTest, DumpsEveryPreparedBlockAsStoredWithItsPicture) {
@@ -395,7 +547,6 @@ struct PathCase {
     std::vector<std::string> after;
 };
 
-void makeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 class RunnerPathTest : public RunnerTest {
 protected:
@@ -465,7 +616,9 @@ TEST_F(RunnerPathTest, EachKindOfOutputPathIsWrittenOrRefused) {
          {"fifo: named pipe", "link.png -> fifo"}},
         {"the longest name", none, {"--shot", "0:" + longest + ".png"}, 0, "", {longest + ".png: PNG"}},
         {"a name too long", none, {"--shot", "0:" + tooLong + ".png"}, 2,
-         "cannot write '" + tooLong + ".png': the name is 256 bytes long, and the folder takes at most 255", {}},
+         "cannot write '" + tooLong.substr(0, 40) + "…" + tooLong.substr(0, 35) +
+             ".png': the name is 256 bytes long, and the folder takes at most 255",
+         {}},
         {"a missing folder", none, {"--record", "no/such/show.gif"}, 1,
          "cannot write 'no/such/show.gif': the folder 'no/such' does not exist", {}},
         {"the same path twice", none, {"--shot", "0:t.png", "--shot", "1:./t.png"}, 2,
@@ -486,8 +639,16 @@ TEST_F(RunnerPathTest, EachKindOfOutputPathIsWrittenOrRefused) {
          "cannot write into 'fifo.png': it is not a folder", {"fifo.png: named pipe"}},
         {"a folder among the dumped pictures", [](const fs::path& d) { fs::create_directories(d / "pics/screen.png"); },
          {"--dump-pictures", "pics"}, 2, "cannot write 'pics/screen.png': it is a folder", {"pics: folder"}},
-        {"pictures that were never made", none, {"--dump-pictures", "new/pics", "--keys", "0:Escape"}, 1,
-         "--dump-pictures new/pics not written: the run ended during preparation, before the pictures were made", {}},
+        {"pictures that were never made", none, {"--dump-pictures", "pics", "--keys", "0:Escape"}, 1,
+         "--dump-pictures pics not written: the run ended during preparation, before the pictures were made", {}},
+        {"pictures in a folder whose parent is missing", none, {"--dump-pictures", "new/pics"}, 1,
+         "cannot make the folder 'new/pics': the folder 'new' does not exist", {}},
+        {"pictures in a new folder of a folder that is there",
+         [](const fs::path& d) { fs::create_directory(d / "old"); }, {"--dump-pictures", "old/pics/"}, 0, "",
+         {"old: folder"}},
+        {"a link to nothing as the folder", [](const fs::path& d) { fs::create_symlink("nowhere", d / "pics"); },
+         {"--dump-pictures", "pics"}, 1, "cannot make the folder 'pics': it is a link that leads nowhere",
+         {"pics -> nowhere"}},
     };
     runCases(cases);
 }

@@ -1,7 +1,9 @@
 // Key scripts as the window writes them and the headless runner reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,6 +150,67 @@ TEST(KeyScripts, ABadLineIsNamedByItsNumber) {
             EXPECT_EQ(std::strchr(e.what(), '\n'), nullptr) << e.what();
         }
     }
+}
+
+// The outcome of reading a script: its settings and keys, or the error's line and text.
+std::string outcome(const std::function<KeyScript()>& read) {
+    try {
+        const KeyScript s = read();
+        std::string out = "seed " + (s.seed ? std::to_string(*s.seed) : "-") + " start " +
+                          (s.startSecondsSinceMidnight ? std::to_string(*s.startSecondsSinceMidnight) : "-");
+        for (const auto& k : s.keys) out += " " + formatShowTime(k.atNanos) + ":" + keyName(k.text);
+        return out;
+    } catch (const KeyScriptError& e) {
+        return "line " + std::to_string(e.line()) + ": " + e.what();
+    }
+}
+
+// A file read a piece at a time, the pieces cut anywhere (in a line break,
+// in a byte-order mark), reads as its whole text does.
+TEST(KeyScripts, AScriptReadInPiecesReadsAsItsWholeText) {
+    const std::string texts[] = {
+        "# watched\nseed 12.5\r\nstart-time 3600\n1:a 2.5:Escape\t3:?\n\n4::",
+        "\xEF\xBB\xBF" "1:a\n2:b\n",
+        "1:a\n\n2:NoSuchKey 3:a\n",
+        "1:a\n2:b\n86400.000000001:c\n",
+        "seed 1\nseed 2\n\n\n\n",
+        "\n\n\n",
+        "",
+    };
+    const ShowTimeLimit day{86'400 * kNanosPerSecond, "too late"};
+    std::mt19937 rng(3);
+    for (const std::string& text : texts) {
+        const std::string whole = outcome([&] { return parseKeyScript(text, day); });
+        for (int round = 0; round < 50; ++round) {
+            const std::string pieces = outcome([&] {
+                KeyScriptReader reader(day);
+                for (std::size_t at = 0; at < text.size();) {
+                    const std::size_t n = std::min<std::size_t>(rng() % 4, text.size() - at);
+                    reader.feed(std::string_view(text).substr(at, n));  // pieces of no bytes too
+                    at += n;
+                }
+                return reader.finish();
+            });
+            ASSERT_EQ(pieces, whole) << text;
+        }
+    }
+}
+
+// Only the start of a file may have a byte-order mark; the times a limit
+// allows, and not one nanosecond more.
+TEST(KeyScripts, AMarkOnlyAtTheStartAndTimesUpToTheLimit) {
+    EXPECT_EQ(parseKeyScript("\xEF\xBB\xBF" "1:a\n").keys, (std::vector<ScriptedKey>{{kNanosPerSecond, "a"}}));
+    EXPECT_EQ(parseKeyScript("\xEF\xBB\xBF" "# only a comment\n").keys.size(), 0u);
+    EXPECT_EQ(outcome([] { return parseKeyScript("1:a\n\xEF\xBB\xBF" "2:a\n"); }),
+              "line 2: bad entry '\\uFEFF2:a': expected T:KEY with T in seconds");
+    EXPECT_EQ(outcome([] { return parseKeyScript("\xEF\xBB\xBF\xEF\xBB\xBF" "1:a\n"); }),
+              "line 1: bad entry '\\uFEFF1:a': expected T:KEY with T in seconds");
+    const ShowTimeLimit limit{10 * kNanosPerSecond, "more than ten seconds"};
+    EXPECT_EQ(parseKeyScript("10:a 10.000000000:b\n", limit).keys.size(), 2u);
+    EXPECT_EQ(outcome([&] { return parseKeyScript("1:a\n10.000000001:b", limit); }),
+              "line 2: bad entry '10.000000001:b': more than ten seconds");
+    EXPECT_EQ(parseKeyEntries("3:a 10:b", limit).size(), 2u);
+    EXPECT_THROW(parseKeyEntries("3:a 11:b", limit), KeyScriptError);
 }
 
 }  // namespace

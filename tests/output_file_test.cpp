@@ -57,6 +57,7 @@ TEST_F(OutputFileTest, EachKindOfPathIsWrittenOrRefusedWithOneLine) {
         std::vector<std::string> after;
     };
     const std::string longName(256, 'n'), longestName(255, 'm');
+    const std::string longPath = dir.string() + "/" + longName;
     const std::vector<Case> cases = {
         {"a new file", [](const fs::path&) {}, "{}/new.png", Outcome::Written, "", {"new.png: 'picture'"}},
         {"an existing file is replaced", [](const fs::path& d) { makeFile(d / "old.png", "old"); }, "{}/old.png",
@@ -91,8 +92,11 @@ TEST_F(OutputFileTest, EachKindOfPathIsWrittenOrRefusedWithOneLine) {
              fs::create_symlink("a", d / "b");
          },
          "{}/a", Outcome::Refused, "cannot write '{}/a': Too many levels of symbolic links", {"a -> b", "b -> a"}},
+        // A message quotes the start and the end of a long path.
         {"a name too long", [](const fs::path&) {}, "{}/" + longName, Outcome::Refused,
-         "cannot write '{}/" + longName + "': the name is 256 bytes long, and the folder takes at most 255", {}},
+         "cannot write '" + longPath.substr(0, 40) + "…" + longPath.substr(longPath.size() - 39) +
+             "': the name is 256 bytes long, and the folder takes at most 255",
+         {}},
         {"the longest name, whose temporary name is shorter", [](const fs::path&) {}, "{}/" + longestName,
          Outcome::Written, "", {longestName + ": 'picture'"}},
         {"a missing folder", [](const fs::path&) {}, "{}/no/such/x.png", Outcome::Failed,
@@ -287,6 +291,25 @@ TEST_F(OutputFileTest, AnUnfinishedFileLeavesNothing) {
         file.write(bytesOf("half"));
     }
     EXPECT_TRUE(listing(dir).empty());
+}
+
+// What was written can be read back, wherever the writing position is, as
+// a container's second pass reads its frames to move its index before them.
+TEST_F(OutputFileTest, WhatWasWrittenIsReadBackWithoutMovingThePosition) {
+    OutputFile file(checkOutputPath(dir / "show.mp4"));
+    file.write(bytesOf("index-frames"));
+    EXPECT_EQ(file.seek(0, SEEK_SET), 0);
+    std::vector<std::uint8_t> got(6);
+    EXPECT_EQ(file.readAt(6, got), 6u);
+    EXPECT_EQ(got, bytesOf("frames"));
+    EXPECT_EQ(file.readAt(10, got), 2u) << "only what is there";
+    EXPECT_EQ(file.readAt(12, got), 0u);
+    file.write(bytesOf("INDEX"));
+    EXPECT_EQ(file.readAt(0, got), 6u);
+    EXPECT_EQ(got, bytesOf("INDEX-"));
+    file.commit();
+    std::ifstream in(dir / "show.mp4", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "INDEX-frames");
 }
 
 // The path was fine when checked, and something else was put there during the run.

@@ -58,6 +58,7 @@ TEST_P(EveryProgram, AnswersAsPeopleExpect) {
         }
         if (c.errHas != nullptr) {
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_LT(r.err.size(), 200u) << r.err;
             EXPECT_EQ(r.err.rfind(std::string(p.name) + ": ", 0), 0u) << r.err;
             EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
         } else {
@@ -78,7 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"HelpToAFullDisk", {"--help"}, "/dev/full", 1, nullptr, "cannot write to standard output"},
         CommandCase{"VersionToAFullDisk", {"--version"}, "/dev/full", 1, nullptr, "cannot write to standard output"},
         CommandCase{"UnknownOption", {"--frobnicate"}, nullptr, 2, nullptr, "unknown option '--frobnicate'"},
-        CommandCase{"Operand", {"--", "--help"}, nullptr, 2, nullptr, "unexpected argument '--help'"}),
+        CommandCase{"Operand", {"--", "--help"}, nullptr, 2, nullptr, "unexpected argument '--help'"},
+        // Every program quotes what it was given the same way: printable, one line, short.
+        CommandCase{"ControlCharacters", {"--fr\x1b[2Job\n"}, nullptr, 2, nullptr, "unknown option '--fr\\x1B[2Job\\n'"},
+        CommandCase{"LongArgument", {"--", std::string(5000, 'w')}, nullptr, 2, nullptr,
+                    "unexpected argument 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww…wwww"},
+        CommandCase{"InvisibleCharacters", {"\xE2\x80\xAE" "fdp.exe"}, nullptr, 2, nullptr,
+                    "unexpected argument '\\u202Efdp.exe'"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 #ifdef VT_SHOW_PROGRAM
@@ -104,6 +111,30 @@ TEST(WindowProgram, RefusesOneShowOutputsWithLoop) {
     const auto help = testing::runProgram(VT_SHOW_PROGRAM, {"--help"}, folder.path);
     for (const char* option : {"--auto", "--loop", "--fullscreen", "--save-keys", "--record", "--fps", "--record-scale"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+// As in the headless runner: a setting that would do nothing, or a second
+// value that would replace the first, is refused before any window opens.
+TEST(WindowProgram, RefusesSettingsThatDoNothingAndValuesGivenTwice) {
+    testing::TempFolder folder{"vt-command-line"};
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--fps", "30"}, "vantorelisas: --fps goes with --record: alone it does nothing\n"},
+        {{"--record-scale", "1", "--auto"}, "vantorelisas: --record-scale goes with --record: alone it does nothing\n"},
+        {{"--record", "s.gif", "--record-scale=3"},
+         "vantorelisas: --record-scale goes with a video (.mp4 or .webm): a GIF has the show's own pixels\n"},
+        {{"--lossless", "--auto"}, "vantorelisas: --lossless goes with --record: alone it does nothing\n"},
+        {{"--save-keys", "a.keys", "--save-keys", "b.keys"},
+         "vantorelisas: --save-keys given twice, 'a.keys' and 'b.keys': it takes one value\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = testing::runProgram(VT_SHOW_PROGRAM, c.args, folder.path);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+    }
 }
 #endif
 

@@ -183,6 +183,68 @@ TEST_F(KeysTest, OutOfRangeSleepWaitsForAKeyOnly) {
     EXPECT_NEAR(platform.nowSeconds() - start, (18.0 * 131071 + 26214) * kTick, 1e-3);
 }
 
+// The queue holds kKeyQueueLength keys unread; a key due while it is full is
+// dropped, as a keyboard's buffer drops it, and the queue takes keys again
+// once the show has read some.
+TEST_F(KeysTest, AFullQueueDropsTheKeysDueWhileItIsFull) {
+    const std::size_t n = kKeyQueueLength;
+    for (std::size_t i = 0; i < n + 10; ++i) platform.addKey(1, KeyText(1, static_cast<char>('!' + i % 90)));
+    platform.addKey(1, std::string("\0H", 2));  // an extended key is one key too
+    platform.addKey(2, "late");
+    platform.setNowSeconds(1);
+    EXPECT_EQ(d.pollKey(), "!") << "the oldest first";
+    for (std::size_t i = 1; i < n; ++i) ASSERT_EQ(d.pollKey(), KeyText(1, static_cast<char>('!' + i % 90))) << i;
+    EXPECT_EQ(d.pollKey(), "") << "the eleven keys after the first 64 were dropped";
+    EXPECT_EQ(platform.droppedKeys(), 11u);
+    platform.setNowSeconds(2);
+    EXPECT_EQ(d.pollKey(), "late") << "an empty queue takes keys again";
+}
+
+TEST_F(KeysTest, AQueueFullOfUnreadKeysTakesOneForEachRead) {
+    for (std::size_t i = 0; i < kKeyQueueLength; ++i) platform.addKey(0.5, "q");
+    platform.addKey(1, "x");
+    platform.addKey(1.5, "y");
+    platform.setNowSeconds(1);
+    EXPECT_EQ(d.pollKey(), "q");  // the x was due at the same check, with 64 waiting: dropped
+    platform.setNowSeconds(1.5);
+    for (std::size_t i = 1; i < kKeyQueueLength; ++i) ASSERT_EQ(d.pollKey(), "q") << i;
+    EXPECT_EQ(d.pollKey(), "y") << "there was room for it, the x was dropped";
+    EXPECT_EQ(platform.droppedKeys(), 1u);
+}
+
+// A dropped key still goes down: it ends a pause, as a modifier alone does.
+TEST_F(KeysTest, ADroppedKeyStillEndsAPause) {
+    for (std::size_t i = 0; i < kKeyQueueLength; ++i) platform.addKey(0, "q");
+    platform.addKey(1.25, "x");
+    d.sleepSeconds(3);  // the queue fills as the pause begins
+    EXPECT_DOUBLE_EQ(platform.nowSeconds(), 1.25);
+    EXPECT_EQ(platform.droppedKeys(), 1u);
+}
+
+// Keys added in no order are played in the order of their times, those of
+// one time in the order given, after the keys of that time added before.
+TEST_F(KeysTest, KeysInNoOrderArePlayedByTheirTimes) {
+    platform.addKey(0.0000005, "first");
+    std::vector<ScriptedKey> keys;
+    for (int i = 0; i < 2000; ++i) keys.push_back({static_cast<std::int64_t>((i * 7919) % 2000 + 1) * 1000, "k"});
+    keys.push_back({500, "b"});
+    keys.push_back({500, "c"});
+    keys.insert(keys.begin(), {500, "a"});
+    platform.addKeys(keys);
+    platform.setNowSeconds(0.0000005);
+    EXPECT_EQ(d.pollKey(), "first");
+    EXPECT_EQ(d.pollKey(), "a");
+    EXPECT_EQ(d.pollKey(), "b");
+    EXPECT_EQ(d.pollKey(), "c");
+    EXPECT_EQ(d.pollKey(), "");
+    ASSERT_EQ(platform.pendingKeys(), 2000u);
+    for (int i = 1; i <= 2000; ++i) {
+        platform.setNowSeconds(i * 0.000001);
+        ASSERT_EQ(d.pollKey(), "k") << i;
+        ASSERT_EQ(d.pollKey(), "") << "one key each microsecond: " << i;
+    }
+}
+
 TEST_F(DeviceTest, ToneRules) {
     using testing::fatalMessage;
     EXPECT_EQ(fatalMessage([&] { d.tone(30000, 0.01f); }), "");
@@ -239,6 +301,28 @@ TEST(Headless, TheRunStopsAtItsTimeLimit) {
     }
     EXPECT_EQ(frames, 120);
     EXPECT_EQ(p.nowNanos(), 2 * kNanosPerSecond);
+}
+
+// The longest run ends as its time limit does, but a wait that nothing ends
+// stops where it is rather than going on to it.
+TEST(Headless, TheRunStopsAtItsLongestAndAnEndlessWaitEndsAtOnce) {
+    HeadlessPlatform::Options o;
+    o.longestNanos = 3 * kNanosPerSecond;
+    o.untilNanos = 5 * kNanosPerSecond;
+    {
+        HeadlessPlatform p(o);
+        Device d(p);
+        d.setMode();
+        EXPECT_THROW(for (;;) d.frameTick(), ProgramEnd);
+        EXPECT_EQ(p.nowNanos(), 3 * kNanosPerSecond) << "the earlier of the two";
+    }
+    o.untilNanos.reset();
+    HeadlessPlatform p(o);
+    Device d(p);
+    d.setMode();
+    p.setNowSeconds(1);
+    EXPECT_THROW(d.waitKey(), ProgramEnd);
+    EXPECT_LT(p.nowNanos(), 2 * kNanosPerSecond);
 }
 
 TEST(Headless, WaitingForAKeyThatNeverComesEndsTheRun) {

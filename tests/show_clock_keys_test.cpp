@@ -110,24 +110,58 @@ std::vector<Step> playShow(ShowClock& clock, unsigned seed) {
     return steps;
 }
 
+// Plays the show with keys pressed at `presses` on the stand-in window, then
+// the keys it admitted without one; returns how many keys the window dropped.
+std::uint64_t playAndReplay(const std::vector<std::int64_t>& presses, unsigned seed) {
+    FakeRealTime window(presses, seed);
+    ShowClock live(ShowClock::Options{}, &window);
+    const auto watched = playShow(live, seed);
+    EXPECT_GT(live.admittedKeys().size(), 20u) << "keys came while the show ran";
+
+    ShowClock replay(ShowClock::Options{});
+    for (const auto& k : live.admittedKeys()) replay.addKey(k);
+    // Where the window waited for good, the replay's script has run out too.
+    EXPECT_EQ(playShow(replay, seed), watched);
+    EXPECT_EQ(replay.droppedKeys(), live.droppedKeys()) << "the same keys dropped";
+    return live.droppedKeys();
+}
+
+// 200 presses up to 0.2 s apart.
+std::vector<std::int64_t> scatteredPresses(unsigned seed) {
+    std::mt19937 rng(seed * 7919);
+    std::vector<std::int64_t> presses;
+    std::int64_t t = 0;
+    for (int i = 0; i < 200; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 200'000'000)(rng));
+    return presses;
+}
+
+// Six storms of 150 presses, each up to 0.1 ms after the last.
+std::vector<std::int64_t> storms(unsigned seed) {
+    std::mt19937 rng(seed * 104729);
+    std::vector<std::int64_t> presses;
+    std::int64_t t = 0;
+    for (int burst = 0; burst < 6; ++burst) {
+        t += std::uniform_int_distribution<std::int64_t>(0, 2'000'000'000)(rng);
+        for (int i = 0; i < 150; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 100'000)(rng));
+    }
+    return presses;
+}
+
 // The keys a window admitted, replayed without it, give the same show: every
 // call at the same show time, every key read by the same poll.
 TEST(LiveKeys, AReplayOfTheAdmittedKeysPlaysTheSameShow) {
     for (unsigned seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 rng(seed * 7919);
-        std::vector<std::int64_t> presses;
-        std::int64_t t = 0;
-        for (int i = 0; i < 200; ++i) presses.push_back(t += std::uniform_int_distribution<std::int64_t>(0, 200'000'000)(rng));
-        FakeRealTime window(presses, seed);
-        ShowClock live(ShowClock::Options{}, &window);
-        const auto watched = playShow(live, seed);
-        ASSERT_GT(live.admittedKeys().size(), 20u) << "keys came while the show ran";
+        playAndReplay(scatteredPresses(seed), seed);
+    }
+}
 
-        ShowClock replay(ShowClock::Options{});
-        for (const auto& k : live.admittedKeys()) replay.addKey(k);
-        // Where the window waited for good, the replay's script has run out too.
-        EXPECT_EQ(playShow(replay, seed), watched);
+// Storms of keys, faster than the show reads them: the queue drops what it
+// has no room for, and the replay of every key admitted drops the same ones.
+TEST(LiveKeys, AReplayOfAStormDropsTheSameKeys) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_GT(playAndReplay(storms(seed), seed), 0u) << "the storms filled the queue";
     }
 }
 

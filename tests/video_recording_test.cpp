@@ -1,5 +1,6 @@
-// Video recordings decoded again: the frames at their times, and every pixel
-// within a few levels of the colour the show gave it.
+// Video recordings decoded again: the frames at their times, every pixel
+// within a few levels of the colour the show gave it, and the file as a
+// probe of it sees it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +19,10 @@
 #include "platform/key_script.h"
 #include "show/show.h"
 #include "tests/decoded_video.h"
+#include "tests/video_container.h"
 #include "tests/disk_listing.h"
 #include "tests/full_disk.h"
+#include "tests/run_program.h"
 #include "tests/temp_folder.h"
 
 namespace vt {
@@ -30,15 +33,40 @@ using testing::DecodedFrame;
 using testing::DecodedVideo;
 
 constexpr std::int64_t kMs = 1'000'000;
-constexpr int kMostError = 3;  // per channel, in 8-bit levels
+
+// H.264 High, the one lossy kind, keeps each sample within 1 of its value
+// (output/video_encodings.cpp), which moves a colour by up to 3 more.
+constexpr int kMp4Browsers = 6, kMp4Exact = 11;
 
 struct Format {
+    const char* name;
     const char* extension;
+    bool lossless;
     const char* codec;  // the decoder FFmpeg picks for the file
+    // What a probe says of it.
+    const char* profile;
+    int level;  // FFmpeg's number, 42 for 4.2; -99 where the stream names none
+    const char* pixelFormat;
+    DecodedVideo::Tags tags;                // range, primaries, transfer, matrix
+    testing::ContainerColour containerTags;  // the same, as the container has them
+    const char* index;                       // what comes before the frames
+    // The most a channel may be off, in 8-bit levels, as the browsers
+    // convert it and as an exact conversion does, in pictures of the show
+    // and of single-pixel detail in all 16 colours.
+    int browsers, exact;
 };
-const Format kFormats[] = {{".mp4", "h264"}, {".webm", "vp9"}};
+const Format kFormats[] = {
+    {"mp4", ".mp4", false, "h264", "High", 42, "yuv420p", {"tv", "bt709", "bt709", "bt709"}, {1, 1, 1, false}, "moov",
+     kMp4Browsers, kMp4Exact},
+    {"webm", ".webm", false, "vp9", "Profile 0", -99, "yuv420p", {"tv", "bt709", "bt709", "bt709"}, {1, 1, 1, false},
+     "Cues", 3, 5},
+    {"lossless_mp4", ".mp4", true, "h264", "High 4:4:4 Predictive", 42, "gbrp",
+     {"pc", "bt709", "iec61966-2-1", "gbr"}, {1, 13, 0, true}, "moov", 0, 0},
+    {"lossless_webm", ".webm", true, "vp9", "Profile 1", -99, "gbrp", {"pc", "bt709", "iec61966-2-1", "gbr"},
+     {1, 13, 0, true}, "Cues", 0, 0},
+};
 
-std::string formatName(const ::testing::TestParamInfo<Format>& info) { return info.param.extension + 1; }
+std::string formatName(const ::testing::TestParamInfo<Format>& info) { return info.param.name; }
 
 // A picture: the pixels and palette a frame must show.
 struct Picture {
@@ -48,13 +76,14 @@ struct Picture {
 
 Picture pictureOf(const Screen& s) { return {s.pixels, s.palette}; }
 
-// The largest difference of any channel of any pixel between the frame and
-// the picture drawn at `scale`, and where it is.
+// The largest difference of any channel of any pixel between the frame (as
+// the browsers show it, or as an exact conversion does) and the picture
+// drawn at `scale`, and where it is.
 struct Difference {
     int most = 0;
     int x = 0, y = 0;
 };
-Difference difference(const DecodedFrame& f, const Picture& p, int scale) {
+Difference difference(const DecodedFrame& f, const Picture& p, int scale, bool exact = false) {
     // Plain arithmetic on raw pointers: this runs over every pixel of every
     // frame, unoptimised in the sanitizer build.
     std::uint8_t rgb[16][3];
@@ -64,7 +93,7 @@ Difference difference(const DecodedFrame& f, const Picture& p, int scale) {
         rgb[i][2] = to8Bit(p.palette[i].b);
     }
     Difference d;
-    const std::uint8_t* got = f.rgb.data();
+    const std::uint8_t* got = exact ? f.exactRgb.data() : f.rgb.data();
     for (int y = 0; y < f.height; ++y) {
         const std::uint8_t* row = p.pixels.data() + (y / scale) * kScreenWidth;
         for (int x = 0; x < f.width; ++x, got += 3) {
@@ -94,7 +123,8 @@ protected:
 };
 
 // Pictures handed over at chosen times: frame k shows the last one handed
-// over at or before k / fps, the last lasts to the end, and colours are exact.
+// over at or before k / fps, the last lasts to the end, and colours are
+// within the format's bounds.
 TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
     const fs::path path = file("pictures");
     Screen s;
@@ -112,7 +142,7 @@ TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
     constexpr int kFps = 30;
     constexpr std::int64_t kEnd = 1000 * kMs;
     {
-        auto rec = openRecorder(checkOutputPath(path), {kFps, 2});
+        auto rec = openRecorder(checkOutputPath(path), {kFps, 2, GetParam().lossless});
         handOver(*rec, 0);  // black
         paintAllColours(s, 0);
         handOver(*rec, 10 * kMs);  // frame 1, at 33.3 ms
@@ -144,14 +174,51 @@ TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
         int want = 0;
         for (const Handover& h : handovers)
             if (h.nanos <= at) want = h.picture;
-        const Difference d = difference(f, shown[static_cast<std::size_t>(want)], 2);
-        EXPECT_LE(d.most, kMostError) << "frame " << k << " (picture " << want << ") at " << d.x << ", " << d.y;
+        for (const bool exact : {false, true}) {
+            const Difference d = difference(f, shown[static_cast<std::size_t>(want)], 2, exact);
+            EXPECT_LE(d.most, exact ? GetParam().exact : GetParam().browsers)
+                << (exact ? "exactly converted, " : "as the browsers show it, ") << "frame " << k << " (picture " << want
+                << ") at " << d.x << ", " << d.y;
+        }
     }
     EXPECT_EQ(k, kFps);
-    // 4:2:0 in 8 bits; FFmpeg's H.264 decoder names the full range its own way.
-    EXPECT_TRUE(video.pixelFormat == "yuv420p" || video.pixelFormat == "yuvj420p") << video.pixelFormat;
-    EXPECT_EQ(video.range, "pc");
-    EXPECT_EQ(video.colourSpace, "bt709");
+    // As the stream's own headers say.
+    EXPECT_EQ(video.pixelFormat, GetParam().pixelFormat);
+    EXPECT_EQ(video.range, GetParam().tags.range);
+    EXPECT_EQ(video.colourSpace, GetParam().tags.matrix);
+}
+
+// What a player learns of the file before its first frame: the profile and
+// level, the pictures' format, their colour tags in the stream and in the
+// container, and an index that comes before the frames.
+TEST_P(VideoRecorderTest, TheFileSaysWhatItIsBeforeItsFrames) {
+    const fs::path path = file("probed");
+    {
+        auto rec = openRecorder(checkOutputPath(path), {60, 2, GetParam().lossless});
+        Screen s;
+        for (int frame = 0; frame < 20; ++frame) {
+            paintAllColours(s, frame);
+            rec->observe(s, frame * 50 * kMs);
+        }
+        rec->finish(1000 * kMs);
+    }
+    DecodedVideo video(path.string());
+    ASSERT_TRUE(video.ok()) << video.error;
+    EXPECT_EQ(video.codecName, GetParam().codec);
+    EXPECT_EQ(video.profile, GetParam().profile);
+    EXPECT_EQ(video.level, GetParam().level);
+    EXPECT_EQ(video.streamPixelFormat, GetParam().pixelFormat);
+    EXPECT_EQ(video.streamTags, GetParam().tags);
+
+    const std::string bytes = testing::readWholeFile(path);
+    const testing::ContainerLayout layout = testing::containerLayout({bytes.begin(), bytes.end()});
+    ASSERT_TRUE(layout.colour.has_value()) << "no colour tags in the container";
+    EXPECT_EQ(*layout.colour, GetParam().containerTags);
+    const std::string frames = GetParam().extension[1] == 'm' ? "mdat" : "Cluster";
+    const auto index = std::find(layout.parts.begin(), layout.parts.end(), GetParam().index);
+    const auto first = std::find(layout.parts.begin(), layout.parts.end(), frames);
+    ASSERT_NE(first, layout.parts.end());
+    EXPECT_LT(index, first) << "the index (" << GetParam().index << ") after the frames (" << frames << ")";
 }
 
 // A show run on the headless platform, every picture handed to `observe`.
@@ -183,7 +250,7 @@ TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
     const fs::path path = file("show");
     // The first run records, and notes when each picture came.
     std::vector<std::int64_t> times;
-    std::unique_ptr<Recorder> rec = openRecorder(checkOutputPath(path), {kFps, 2});
+    std::unique_ptr<Recorder> rec = openRecorder(checkOutputPath(path), {kFps, 2, GetParam().lossless});
     const std::int64_t end = runShow(1, keys, until, [&](const Screen& s, std::int64_t t) {
         rec->observe(s, t);
         times.push_back(t);
@@ -212,9 +279,13 @@ TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
             EXPECT_NEAR(f.seconds, static_cast<double>(k) / kFps, 0.0005) << "frame " << k;
             // A held picture decoded the same as its first frame is as near as that one.
             if (!first && f.rgb == before.rgb) continue;
-            const Difference d = difference(f, pictureOf(s), 2);
-            worst = std::max(worst, d.most);
-            EXPECT_LE(d.most, kMostError) << "frame " << k << " at " << d.x << ", " << d.y;
+            for (const bool exact : {false, true}) {
+                const Difference d = difference(f, pictureOf(s), 2, exact);
+                if (!exact) worst = std::max(worst, d.most);
+                EXPECT_LE(d.most, exact ? GetParam().exact : GetParam().browsers)
+                    << (exact ? "exactly converted, " : "as the browsers show it, ") << "frame " << k << " at " << d.x << ", "
+                    << d.y;
+            }
             std::swap(before, f);
         }
         ++picture;
@@ -289,10 +360,11 @@ TEST(RecordingFormat, TheNameSaysTheKind) {
 }
 
 TEST(RecordingFormat, OnlyWhatTheLibrariesHaveCanBeEncoded) {
-    EXPECT_TRUE(canEncode({"H.264 in MP4", "mp4", "libx264"}));
-    EXPECT_TRUE(canEncode({"VP9 in WebM", "webm", "libvpx-vp9"}));
-    EXPECT_FALSE(canEncode({"nothing in MP4", "mp4", "no-such-encoder"}));
-    EXPECT_FALSE(canEncode({"H.264 in nothing", "no-such-container", "libx264"}));
+    EXPECT_TRUE(canEncode({"H.264 in MP4", "mp4", "libx264", false}));
+    EXPECT_TRUE(canEncode({"lossless H.264 in MP4", "mp4", "libx264rgb", true}));
+    EXPECT_TRUE(canEncode({"VP9 in WebM", "webm", "libvpx-vp9", false}));
+    EXPECT_FALSE(canEncode({"nothing in MP4", "mp4", "no-such-encoder", false}));
+    EXPECT_FALSE(canEncode({"H.264 in nothing", "no-such-container", "libx264", false}));
 }
 
 }  // namespace

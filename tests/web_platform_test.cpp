@@ -115,6 +115,7 @@ private:
 struct Played {
     std::vector<std::string> phases;
     std::vector<ScriptedKey> admitted;
+    std::uint64_t dropped = 0;  // keys due while the queue was full
 };
 
 Played playOnPage(FakePage& page, ShowClock::Options options, std::optional<double> seed,
@@ -132,12 +133,14 @@ Played playOnPage(FakePage& page, ShowClock::Options options, std::optional<doub
     } catch (const ProgramEnd&) {
     }
     played.admitted = platform.admittedKeys();
+    played.dropped = platform.droppedKeys();
     return played;
 }
 
 // The pictures the headless runner hands over, without the repeats a canvas
 // would not be given again.
-std::vector<Shown> playHeadless(ShowClock::Options options, double seed, const std::vector<ScriptedKey>& keys) {
+std::vector<Shown> playHeadless(ShowClock::Options options, double seed, const std::vector<ScriptedKey>& keys,
+                                std::uint64_t* dropped = nullptr) {
     HeadlessPlatform platform(options);
     platform.addKeys(keys);
     std::vector<Shown> shown;
@@ -153,6 +156,7 @@ std::vector<Shown> playHeadless(ShowClock::Options options, double seed, const s
         runShow(device, state, hooks);
     } catch (const ProgramEnd&) {
     }
+    if (dropped) *dropped = platform.droppedKeys();
     return shown;
 }
 
@@ -266,6 +270,22 @@ TEST(WebPlatform, LiveKeysReplayedHeadlessGiveTheSamePictures) {
         EXPECT_EQ(texts, (std::vector<KeyText>{"?", "", "x", KeyText{'\0', 72}, "\x1b", "\r", "\x1b"}));
         EXPECT_EQ(playHeadless(untilSeconds(25), 7.0, played.admitted), page.shown);
     }
+}
+
+// A storm of keys on the page: the queue drops what it has no room for, and
+// the replay of the keys the show was given drops the same ones, picture for
+// picture.
+TEST(WebPlatform, AStormOfKeysDropsTheSameKeysInTheReplay) {
+    FakePage page;
+    for (int i = 0; i < 600; ++i) page.presses.push_back({2500.0 + i * 0.05, i % 7 == 6 ? "Shift" : "a"});
+    for (int i = 0; i < 300; ++i) page.presses.push_back({7000.0 + i * 0.1, i % 2 ? "?" : "b"});
+    const auto played = playOnPage(page, untilSeconds(25), 3.0);
+    EXPECT_EQ(played.admitted.size(), 900u) << "every press reaches the show, and the saved keys";
+    EXPECT_EQ(played.phases.back(), "closing") << "the storm moved the show on to its end";
+    EXPECT_GT(played.dropped, 500u);
+    std::uint64_t dropped = 0;
+    EXPECT_EQ(playHeadless(untilSeconds(25), 3.0, played.admitted, &dropped), page.shown);
+    EXPECT_EQ(dropped, played.dropped);
 }
 
 // The waits of the show sleep on the page until their end, or for a key.

@@ -37,7 +37,7 @@ WebPlatform::WebPlatform(WebPage& page, ShowClock::Options options)
 }
 
 void WebPlatform::addKeys(const std::vector<ScriptedKey>& keys) {
-    for (const auto& k : keys) clock_.addKey(k);
+    clock_.addKeys(keys);
 }
 
 WebPlatform::Clock::time_point WebPlatform::pageTime(double ms) const {

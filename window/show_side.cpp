@@ -58,7 +58,7 @@ bool SdlShowSide::takeFrame(std::unique_ptr<FrameSnapshot>& front) {
 
 void SdlShowSide::beginShow(const std::vector<ScriptedKey>& keys) {
     clock_ = freshClock();
-    for (const auto& k : keys) clock_.addKey(k);
+    clock_.addKeys(keys);
     pacing_ = RealTimePacing{};
     std::lock_guard lock(keyMutex_);
     live_.clear();

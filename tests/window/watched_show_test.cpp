@@ -3,6 +3,7 @@
 // replay gives for its show time, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -164,6 +165,53 @@ TEST(WatchedShow, EveryPictureSavedInTheWindowIsTheReplaysPicture) {
     EXPECT_NE(seeds[1], seeds[2]);
     EXPECT_NE(seeds[0], seeds[2]);
     if (!HasFailure()) fs::remove_all(base);
+}
+
+// A storm of keys in the window, faster than the show reads them: the queue
+// drops what it has no room for; the saved keys keep every press, and their
+// replay drops the same ones, picture for picture.
+TEST(WatchedShow, AStormOfKeysIsDroppedAlikeInTheReplay) {
+    if (!xtest::findProgram("Xvfb") || !xtest::findProgram("xdotool"))
+        GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, xdotool)";
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vt-storm-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    XServer server(1280, 1024);
+    ASSERT_TRUE(server.ok()) << server.problem();
+    const fs::path keysFile = dir / "storm.keys";
+    auto env = server.env();
+    env["XDG_PICTURES_DIR"] = dir.string();
+    Child show({VT_SHOW_PROGRAM, "--save-keys", keysFile.string()}, env);
+    const auto window = server.waitForWindow("Vantorelisas", Seconds(20));
+    ASSERT_TRUE(window.has_value()) << "no window";
+    EXPECT_EQ(xtest::xdotool(server, {"windowfocus", "--sync", std::to_string(*window)}), "");
+    std::this_thread::sleep_for(Seconds(2.5));
+    constexpr int kStorm = 400;
+    std::vector<std::string> storm = {"key", "--delay", "1"};
+    for (int i = 0; i < kStorm; ++i) storm.push_back(i % 5 == 4 ? "b" : "a");
+    EXPECT_EQ(xtest::xdotool(server, storm), "");
+    EXPECT_EQ(xtest::xdotool(server, {"key", "Print"}), "");
+    std::this_thread::sleep_for(Seconds(1.5));
+    EXPECT_EQ(xtest::xdotool(server, {"key", "Print"}), "");
+    // Escape ends each scene left, then the closing line stands its three seconds.
+    std::optional<int> status;
+    for (int tries = 0; tries < 12 && !status; ++tries) {
+        EXPECT_EQ(xtest::xdotool(server, {"key", "Escape"}), "");
+        status = show.wait(Seconds(2.5));
+    }
+    ASSERT_EQ(status, 0) << show.errors();
+    const auto prints = printsSaid(show.errors());
+    ASSERT_EQ(prints.size(), 2u) << show.errors();
+
+    KeyScript keys;
+    ASSERT_NO_THROW(keys = parseKeyScript(testing::readWholeFile(keysFile)));
+    const auto pressed = std::count_if(keys.keys.begin(), keys.keys.end(),
+                                       [](const ScriptedKey& k) { return k.text == "a" || k.text == "b"; });
+    EXPECT_EQ(pressed, kStorm) << "the saved keys keep the dropped ones";
+    const auto trace = replayPrints(keysFile, prints, dir);
+    ASSERT_TRUE(trace);
+    EXPECT_NE(trace->find(" keys were dropped, due while 64 waited unread"), std::string::npos) << *trace;
+    if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

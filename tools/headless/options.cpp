@@ -2,10 +2,7 @@
 // names the argument at fault.
 #include "tools/headless/options.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 
 #include "cli/reduce_flashing.h"
@@ -13,15 +10,22 @@
 #include "platform/decimal.h"
 #include "platform/key_script.h"
 #include "platform/quoted.h"
+#include "tools/headless/key_file.h"
+#include "tools/headless/show_length.h"
 
 namespace vt::headless {
 
 const cli::Program kProgram{
     "vantorelisas-headless", "[options]", "Runs the show on a virtual clock with scripted keys, without a window.",
-    "Times T are virtual seconds, at most 86400 (24 hours). The phases entered\n"
-    "are traced on stderr with their virtual time. Without --until the run ends\n"
-    "when the show waits for a key the script never sends, or has gone on\n"
-    "polling for one for 600 virtual seconds after the last.\n"
+    "Times T are virtual seconds, at most 86400 (24 hours), and a run stops at\n"
+    "86400 s at the latest, as at --until, whatever its keys make of the show.\n"
+    "The phases entered are traced on stderr with their virtual time. Without\n"
+    "--until the run ends when the show waits for a key the script never sends,\n"
+    "or has gone on polling for one for 600 virtual seconds after the last.\n"
+    "The show holds at most 64 keys unread, as a keyboard does: a key due while\n"
+    "64 wait is dropped (the trace says how many were), as in the window.\n"
+    "An option with a value is given once, but for --keys and --shot; --fps and\n"
+    "--record-scale go with --record, --record-scale with a video only.\n"
     "\n"
     "Each output goes to a hidden temporary file beside it and takes its name\n"
     "only when complete. A regular file by that name is replaced; a symbolic\n"
@@ -49,24 +53,20 @@ auto parsedValue(const char* option, std::string_view v, Parse parse, const char
     return *value;
 }
 
-// Reads a key script into `o`; a file that cannot be read or a bad line is a
-// usage error, naming the line.
+// Adds the keys of a key file to `o`, and what else it gives.
 void readKeysFile(RunnerOptions& o, const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
-        throw cli::UsageError("cannot read --keys-file " + quote(file) + ": " + std::strerror(errno));
-    }
-    try {
-        KeyScript script = parseKeyScript(text.str());
-        for (auto& k : script.keys) o.keys.push_back(std::move(k));
-        if (script.seed) o.fileSeed = script.seed;
-        if (script.startSecondsSinceMidnight) o.fileStartSecondsSinceMidnight = script.startSecondsSinceMidnight;
-        if (script.reduceFlashing) o.reduceFlashing = true;
-    } catch (const KeyScriptError& e) {
-        throw cli::UsageError("bad --keys-file " + quote(file) + " line " + std::to_string(e.line()) + ": " + e.what());
-    }
+    KeyScript script = readKeyFile(file, runLimit());
+    o.keys.insert(o.keys.end(), std::make_move_iterator(script.keys.begin()), std::make_move_iterator(script.keys.end()));
+    o.fileSeed = script.seed;
+    o.fileStartSecondsSinceMidnight = script.startSecondsSinceMidnight;
+    if (script.reduceFlashing) o.reduceFlashing = true;
+}
+
+// A show time of the command line, at most kLongestRunNanos.
+std::int64_t runTime(const char* option, std::string_view v) {
+    const std::int64_t t = parsedValue(option, v, parseShowTime, "seconds");
+    checkShowTime(option, v, t);
+    return t;
 }
 
 }  // namespace
@@ -101,16 +101,18 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
         {"keys", 0, "\"T:KEY ...\"", keysHelp.c_str(),
          [&o](std::string_view v) {
              try {
-                 for (auto& k : parseKeyEntries(v)) o.keys.push_back(std::move(k));
+                 for (auto& k : parseKeyEntries(v, runLimit())) o.keys.push_back(std::move(k));
              } catch (const KeyScriptError& e) {
                  throw UsageError(std::string("bad --keys value: ") + e.what());
              }
-         }},
+         },
+         true},
         {"keys-file", 0, "FILE",
          "press the keys of FILE, a key script: T:KEY entries as for --keys, one or more a line, lines "
          "starting with # ignored, and \"seed VALUE\" and \"start-time SECONDS\" lines that stand for "
          "--seed and a start time, and a \"reduce-flashing\" line that stands for --reduce-flashing (as "
-         "vantorelisas --save-keys writes them; --seed and --start-time win)",
+         "vantorelisas --save-keys writes them; --seed and --start-time win); FILE is a regular file of at "
+         "most 1 MiB",
          [&o](std::string_view v) { readKeysFile(o, std::string(v)); }},
         {"auto", 0, nullptr, autoHelp.c_str(), [&o](std::string_view) { o.automatic = true; }},
         cli::reduceFlashingOption(o.reduceFlashing),
@@ -123,11 +125,13 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
              if (!when || colon + 1 >= v.size()) {
                  throw UsageError("bad --shot value " + quote(v) + ": expected T:FILE.png with T in seconds");
              }
+             checkShowTime("shot", v, *when);
              o.shots.push_back({*when, std::filesystem::path(std::string(v.substr(colon + 1))),
                                 std::string(v.substr(0, colon))});
-         }},
+         },
+         true},
         {"until", 0, "T", "stop at virtual time T (exit status 0)",
-         [&o](std::string_view v) { o.untilNanos = parsedValue("until", v, parseShowTime, "seconds"); }},
+         [&o](std::string_view v) { o.untilNanos = runTime("until", v); }},
         {"dump-pictures", 0, "DIR",
          "right after the preparation, write every prepared picture to DIR: its block bytes as stored "
          "(zoomImage1..8.bin, saucerImage.bin, spriteFrame1..5.bin), a PNG of each in the default palette, "
@@ -138,8 +142,9 @@ std::vector<cli::Option> optionTable(RunnerOptions& o) {
          }},
     };
     for (auto& option : cli::recordingOptions(
-             o.record, "record the run; the name's ending says how: .gif an animated GIF, .mp4 an H.264 video, "
-                       ".webm a VP9 video"))
+             o.record, "record the run; the name's ending says how: .mp4 an H.264 High video to share anywhere "
+                       "(colours within 3 of 255 but for single pixels at edges), .webm a lossless VP9 video for the "
+                       "web (within 3), .gif an animated GIF at 25 frames a second (exact)"))
         table.push_back(std::move(option));
     return table;
 }

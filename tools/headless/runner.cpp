@@ -17,6 +17,7 @@
 #include "platform/automatic_show.h"
 #include "platform/quoted.h"
 #include "show/show.h"
+#include "tools/headless/show_length.h"
 
 namespace vt::headless {
 
@@ -103,14 +104,15 @@ OutputRequests outputRequests(const RunnerOptions& options, const std::vector<Sh
                               const ShowState& s) {
     OutputRequests requests;
     if (options.dumpDir) {
-        requests.folder = FolderRequest{"--dump-pictures " + printable(options.dumpDir->string()), *options.dumpDir,
-                                        dumpFileNames(s)};
+        requests.folder = FolderRequest{"--dump-pictures " + shortPrintable(options.dumpDir->string()),
+                                        *options.dumpDir, dumpFileNames(s)};
     }
     for (const auto& shot : shots) {
-        requests.files.push_back({"--shot " + printable(shot.timeText + ":" + shot.file.string()), shot.file});
+        requests.files.push_back({"--shot " + shortPrintable(shot.timeText + ":" + shot.file.string()), shot.file});
     }
     if (options.record.file) {
-        requests.recording = OutputRequest{"--record " + printable(options.record.file->string()), *options.record.file};
+        requests.recording =
+            OutputRequest{"--record " + shortPrintable(options.record.file->string()), *options.record.file};
     }
     return requests;
 }
@@ -122,6 +124,7 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
     po.startSecondsSinceMidnight = options.startSecondsSinceMidnight.value_or(
         options.fileStartSecondsSinceMidnight.value_or(kDefaultStartSecondsSinceMidnight));
     po.untilNanos = options.untilNanos;
+    po.longestNanos = kLongestRunNanos;
     HeadlessPlatform platform(po);
     // The script first: a key of the command line at the same time comes
     // after it, as a viewer's key does in the window.
@@ -228,6 +231,9 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
             trace << at() << "the program ended during " << currentPhase << "\n";
         } else if (options.untilNanos && platform.nowNanos() >= *options.untilNanos) {
             trace << at() << "stopped at --until, during " << currentPhase << "\n";
+        } else if (platform.nowNanos() >= kLongestRunNanos) {
+            trace << at() << "stopped at 24 hours of show time, the longest a run may take, during " << currentPhase
+                  << "\n";
         } else {
             trace << at() << "the show waits for a key that the script never sends (" << currentPhase
                   << "); run ended\n";
@@ -247,6 +253,11 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
         return 1;
     } catch (const std::runtime_error& e) {  // an output that could not be written
         return outputFailed(e.what());
+    }
+
+    if (const auto dropped = platform.droppedKeys()) {
+        trace << at() << dropped << (dropped == 1 ? " key was" : " keys were") << " dropped, due while "
+              << kKeyQueueLength << " waited unread\n";
     }
 
     // The last picture stands until the run ends (and at its end, unless the
@@ -269,13 +280,13 @@ int runHeadless(const RunnerOptions& options, std::ostream& trace, EndSignals* s
               << printable(options.record.file->string()) << "\n";
     }
     if (options.dumpDir && !pictureDumped) {
-        trace << kName << ": --dump-pictures " << printable(options.dumpDir->string())
+        trace << kName << ": --dump-pictures " << shortPrintable(options.dumpDir->string())
               << " not written: the run ended during " << currentPhase << ", before the pictures were made\n";
         status = 1;
     }
     if (nextShot < shots.size()) {
         for (std::size_t i = nextShot; i < shots.size(); ++i) {
-            trace << kName << ": --shot " << printable(shots[i].timeText + ":" + shots[i].file.string())
+            trace << kName << ": --shot " << shortPrintable(shots[i].timeText + ":" + shots[i].file.string())
                   << " not written: the run ended before that time\n";
         }
         status = 1;

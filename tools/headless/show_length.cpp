@@ -1,33 +1,20 @@
 #include "tools/headless/show_length.h"
 
-#include <cstdio>
 #include <string>
 
+#include "cli/command_line.h"
 #include "platform/quoted.h"
 
 namespace vt::headless {
 
-namespace {
-
-std::string seconds(std::int64_t nanos) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", secondsOf(nanos));
-    return buf;
+const ShowTimeLimit& runLimit() {
+    static const ShowTimeLimit limit{kLongestRunNanos, "more than 24 hours (86400 s) of show time"};
+    return limit;
 }
 
-void check(std::int64_t nanos, const std::string& what) {
+void checkShowTime(const char* option, std::string_view given, std::int64_t nanos) {
     if (nanos <= kLongestRunNanos) return;
-    throw cli::UsageError("bad " + what + ": more than 24 hours (" + seconds(kLongestRunNanos) + " s) of show time");
-}
-
-}  // namespace
-
-void checkShowLength(const RunnerOptions& options) {
-    if (options.untilNanos) check(*options.untilNanos, "--until value " + seconds(*options.untilNanos));
-    for (const auto& key : options.keys) check(key.atNanos, "--keys entry at " + seconds(key.atNanos) + " s");
-    for (const auto& shot : options.shots) {
-        check(shot.atNanos, "--shot value " + quote(shot.timeText + ":" + shot.file.string()));
-    }
+    throw cli::UsageError(std::string("bad --") + option + " value " + quote(given) + ": " + runLimit().beyond);
 }
 
 }  // namespace vt::headless

@@ -1,0 +1,80 @@
+#include "output/video_encodings.h"
+
+#include <string_view>
+
+namespace vt {
+
+namespace {
+
+// The index (MP4's moov, WebM's cues) before the frames, so that a player
+// can start before it has the whole file.
+const std::vector<LibraryOption> kMp4FastStart = {{"movflags", "+faststart"}};
+const std::vector<LibraryOption> kWebmCuesFirst = {{"cues_to_front", "1"}};
+
+const std::vector<LibraryOption> kVp9Lossless = {
+    {"lossless", "1"}, {"deadline", "realtime"}, {"cpu-used", "5"}, {"row-mt", "1"}, {"lag-in-frames", "0"}};
+
+// To share: H.264 High 4:2:0, which every phone and browser decodes, at
+// level 4.2 (1280 x 960 at 60 frames a second). High allows no lossless
+// coding; the smallest quantiser (1, on every kind of frame) with plain
+// rounding and no coefficients dropped keeps each sample within 1 of its
+// value. A sample 1 off moves a browser's colour by up to 3, so the colours
+// keep the browsers' conversion within 1 level, which puts the exact one up
+// to 8 off for the blue. The show's moves are whole pixels: whole-pixel
+// motion search and no partitions cost nothing in size.
+VideoEncoding h264High() {
+    return {AV_PIX_FMT_YUV420P,
+            PictureLayout::Yuv420,
+            AVCOL_RANGE_MPEG,
+            AVCOL_SPC_BT709,
+            AVCOL_TRC_BT709,
+            1,
+            4,
+            {{"profile", "high"},
+             {"level", "4.2"},
+             {"preset", "superfast"},
+             {"qp", "1"},
+             {"x264-params",
+              "ipratio=1:pbratio=1:deadzone-inter=0:deadzone-intra=0:no-dct-decimate=1:partitions=none:subme=0"}},
+            kMp4FastStart};
+}
+
+// For the web: VP9 profile 0, 4:2:0, lossless, so that its samples are the
+// ones chosen and the browsers show every colour within 3 levels. No frames
+// held back for looking ahead: realtime coding does not use them, and they
+// cost 80 MB.
+VideoEncoding vp9() {
+    return {AV_PIX_FMT_YUV420P,
+            PictureLayout::Yuv420,
+            AVCOL_RANGE_MPEG,
+            AVCOL_SPC_BT709,
+            AVCOL_TRC_BT709,
+            3,
+            4,
+            kVp9Lossless,
+            kWebmCuesFirst};
+}
+
+// Exact, for archives: the palette's RGB itself, losslessly, in H.264 High
+// 4:4:4 Predictive or VP9 profile 1, which fewer players decode.
+VideoEncoding losslessRgb(bool h264) {
+    return {h264 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_GBRP,
+                    h264 ? PictureLayout::PackedBgr0 : PictureLayout::PlanarGbr,
+                    AVCOL_RANGE_JPEG,
+                    AVCOL_SPC_RGB,
+                    AVCOL_TRC_IEC61966_2_1,  // the palette's colours are sRGB
+                    0,
+                    4,
+                    h264 ? std::vector<LibraryOption>{{"preset", "superfast"}, {"qp", "0"}} : kVp9Lossless,
+                    h264 ? kMp4FastStart : kWebmCuesFirst};
+}
+
+}  // namespace
+
+VideoEncoding encodingOf(const VideoFormat& format) {
+    const bool h264 = std::string_view(format.muxer) == "mp4";
+    if (format.lossless) return losslessRgb(h264);
+    return h264 ? h264High() : vp9();
+}
+
+}  // namespace vt
