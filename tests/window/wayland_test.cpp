@@ -4,7 +4,9 @@
 // unreachable displays are one line and status 1; a desktop with X11 as well
 // gets X11.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,14 +86,29 @@ protected:
         child->wait(kSoon);
         return child->errors();
     }
-    // Polls the output until the picture after `keys` stands whole on it.
+    // Polls the output until the picture after `keys` stands whole on it;
+    // else the output goes to a PNG file in the test folder, which the
+    // failure names.
     std::optional<Place> waitForPicture(const std::vector<KeyText>& keys = {}) {
         const auto picture = expectedPicture(keys);
         const auto until = std::chrono::steady_clock::now() + kSoon;
+        std::vector<std::uint32_t> out;
         do {
-            if (auto p = findPicture(weston->grabOutput(), kOutputW, kOutputH, picture)) return p;
+            out = weston->grabOutput();
+            if (auto p = findPicture(out, kOutputW, kOutputH, picture)) return p;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } while (std::chrono::steady_clock::now() < until);
+        const std::string file = ::testing::TempDir() + "wayland-output-" + std::to_string(getpid()) + ".png";
+        std::vector<unsigned char> rgb;
+        for (std::uint32_t p : out) rgb.insert(rgb.end(), {static_cast<unsigned char>(p >> 16),
+                                                           static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)});
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = kOutputW;
+        image.height = kOutputH;
+        image.format = PNG_FORMAT_RGB;
+        png_image_write_to_file(&image, file.c_str(), 0, rgb.data(), 0, nullptr);
+        ADD_FAILURE() << "no whole picture on the output, which is in " << file;
         return std::nullopt;
     }
     void xdotool(std::vector<std::string> args) { ASSERT_EQ(xtest::xdotool(weston->x(), std::move(args)), ""); }
@@ -168,6 +185,34 @@ TEST_F(WaylandTest, GoesFullScreenAndBack) {
     EXPECT_NE(out[static_cast<std::size_t>((back->y - 10) * kOutputW + back->x + 200)], 0u) << "no title bar again";
     EXPECT_TRUE(child->wait(Seconds(0)) == std::nullopt) << "the probe ended: " << child->errors();
 }
+
+// The presenter settings of the manual page, on Wayland: each gives the
+// presenter it names, and every pixel.
+struct PresenterCase {
+    const char* name;
+    std::map<std::string, std::string> env;
+    const char* renderer;
+};
+
+void PrintTo(const PresenterCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandPresenter : public WaylandTest, public ::testing::WithParamInterface<PresenterCase> {};
+
+TEST_P(WaylandPresenter, ShowsEveryPixel) {
+    startWeston();
+    ASSERT_NO_FATAL_FAILURE(startProbe({"picture"}, GetParam().env));
+    EXPECT_EQ(renderer, std::string("renderer ") + GetParam().renderer);
+    EXPECT_TRUE(waitForPicture().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WaylandPresenter,
+    ::testing::Values(
+        PresenterCase{"SoftwareRendererIsSharedMemory", {{"SDL_RENDER_DRIVER", "software"}}, "wayland shared memory"},
+        PresenterCase{"NoAccelerationIsSharedMemory", {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}}, "wayland shared memory"},
+        PresenterCase{"AccelerationIsOpenGl", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}}, "opengl"},
+        PresenterCase{"OpenGlEs", {{"SDL_RENDER_DRIVER", "opengles2"}}, "opengles2"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 enum class Ending { CloseButton, Term, Int, Hup, CompositorGone, Escape };
 

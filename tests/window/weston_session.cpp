@@ -86,6 +86,10 @@ Weston::Weston(int width, int height, Kind kind, const char* layout) : width_(wi
         const std::string focused =
             xdotool(*x_, {"search", "--sync", "--class", "^Weston Compositor$", "windowfocus", "--sync"});
         if (!focused.empty()) problem_ = "weston's window cannot have the keyboard: " + focused;
+        // The pointer beside the output: weston would draw it over the pictures.
+        const std::string parked =
+            xdotool(*x_, {"mousemove", std::to_string(width + kMargin / 2), std::to_string(height + kMargin / 2)});
+        if (!parked.empty()) problem_ = "the pointer cannot be moved: " + parked;
         // Its desktop shell needs a moment to draw its background and panel.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -113,9 +117,7 @@ std::vector<std::uint32_t> Weston::grabOutput() {
 }
 
 std::string Weston::click(int x, int y) {
-    return xdotool(*x_, {"mousemove", std::to_string(width_ + kMargin / 2), std::to_string(height_ + kMargin / 2),
-                         "sleep", "0.3", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.5", "click",
-                         "1"});
+    return xdotool(*x_, {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.5", "click", "1"});
 }
 
 void Weston::kill() {

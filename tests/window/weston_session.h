@@ -35,9 +35,10 @@ public:
     XServer& x() { return *x_; }
     // The compositor's output as 0xRRGGBB, row by row (at the X screen's top left).
     std::vector<std::uint32_t> grabOutput();
-    // A click of the first button at (x, y) on the output. The pointer comes
-    // from beside the output (the X screen is larger), as weston's window
-    // takes pointer events only once the pointer has entered it.
+    // A click of the first button at (x, y) on the output. The pointer waits
+    // beside the output (the X screen is larger): weston would draw it over
+    // the pictures, and its window takes pointer events only once the
+    // pointer has entered it.
     std::string click(int x, int y);
     int width() const { return width_; }
     int height() const { return height_; }
