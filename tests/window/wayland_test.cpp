@@ -112,19 +112,8 @@ protected:
         return std::nullopt;
     }
     void xdotool(std::vector<std::string> args) { ASSERT_EQ(xtest::xdotool(weston->x(), std::move(args)), ""); }
-    std::vector<std::string> keyLinesUntil(const std::string& last) {
-        std::vector<std::string> lines;
-        while (auto l = child->readLine(kSoon)) {
-            if (l->rfind("key", 0) == 0) lines.push_back(*l);
-            if (*l == last) break;
-        }
-        return lines;
-    }
-    void expectEndsWith(int status) {
-        const auto got = child->wait(kSoon);
-        ASSERT_TRUE(got.has_value()) << "the program did not end";
-        EXPECT_EQ(*got, status) << child->errors();
-    }
+    std::vector<std::string> keyLinesUntil(const std::string& last) { return probeKeyLinesUntil(*child, last); }
+    void expectEndsWith(int status) { expectProbeEndsWith(*child, status); }
 
     std::unique_ptr<Weston> weston;
     std::unique_ptr<Child> child;

@@ -1,8 +1,6 @@
 // The window's icon as the window manager reads it: _NET_WM_ICON, pixel for
 // pixel the installed 128 x 128 icon, which make_icon draws from the saucer.
 #include <gtest/gtest.h>
-#include <png.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/png_rgb.h"
 #include "tests/window/window_fixture.h"
 
 namespace vt::wtest {
@@ -21,14 +20,7 @@ namespace {
 std::vector<std::uint32_t> readArgb(const std::string& path, int& w, int& h) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
+    const auto rgba = testing::decodePng(bytes, PNG_FORMAT_RGBA, w, h);
     std::vector<std::uint32_t> argb;
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         argb.push_back((std::uint32_t{rgba[i + 3]} << 24) | (std::uint32_t{rgba[i]} << 16) |
