@@ -86,9 +86,10 @@ Weston::Weston(int width, int height, Kind kind, const char* layout) : width_(wi
         const std::string focused =
             xdotool(*x_, {"search", "--sync", "--class", "^Weston Compositor$", "windowfocus", "--sync"});
         if (!focused.empty()) problem_ = "weston's window cannot have the keyboard: " + focused;
-        // The pointer beside the output: weston would draw it over the pictures.
-        const std::string parked =
-            xdotool(*x_, {"mousemove", std::to_string(width + kMargin / 2), std::to_string(height + kMargin / 2)});
+        // Weston draws the pointer where it last saw it inside its window,
+        // over whatever is there: it waits on the output's last pixel, where
+        // its arrow points away from the output and no picture reaches.
+        const std::string parked = park();
         if (!parked.empty()) problem_ = "the pointer cannot be moved: " + parked;
         // Its desktop shell needs a moment to draw its background and panel.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -116,8 +117,17 @@ std::vector<std::uint32_t> Weston::grabOutput() {
     return x_->grab(DefaultRootWindow(x_->display()), width_, height_);
 }
 
+std::string Weston::moveIn(int x, int y) {
+    return xdotool(*x_, {"mousemove", std::to_string(width_ + kMargin / 2), std::to_string(height_ + kMargin / 2),
+                         "sleep", "0.2", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3"});
+}
+
+std::string Weston::park() { return moveIn(width_ - 1, height_ - 1); }
+
 std::string Weston::click(int x, int y) {
-    return xdotool(*x_, {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.5", "click", "1"});
+    std::string done = moveIn(x, y);
+    if (done.empty()) done = xdotool(*x_, {"sleep", "0.2", "click", "1"});
+    return done.empty() ? park() : done;
 }
 
 void Weston::kill() {

@@ -35,10 +35,11 @@ public:
     XServer& x() { return *x_; }
     // The compositor's output as 0xRRGGBB, row by row (at the X screen's top left).
     std::vector<std::uint32_t> grabOutput();
-    // A click of the first button at (x, y) on the output. The pointer waits
-    // beside the output (the X screen is larger): weston would draw it over
-    // the pictures, and its window takes pointer events only once the
-    // pointer has entered it.
+    // A click of the first button at (x, y) on the output; "" when made.
+    // Weston's window takes pointer events only once the pointer has come
+    // in (the X screen is larger than the output, so that it can), and
+    // weston draws the pointer where it last was over the output: between
+    // clicks it waits on the output's last pixel.
     std::string click(int x, int y);
     int width() const { return width_; }
     int height() const { return height_; }
@@ -46,6 +47,9 @@ public:
     void kill();
 
 private:
+    // The pointer from beside the output to (x, y) on it, and on the last pixel.
+    std::string moveIn(int x, int y);
+    std::string park();
     int width_, height_;
     std::unique_ptr<XServer> x_;
     std::unique_ptr<Child> weston_;
