@@ -199,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PresenterCase{"SoftwareRendererIsSharedMemory", {{"SDL_RENDER_DRIVER", "software"}}, "wayland shared memory"},
         PresenterCase{"NoAccelerationIsSharedMemory", {{"SDL_FRAMEBUFFER_ACCELERATION", "0"}}, "wayland shared memory"},
-        PresenterCase{"AccelerationIsOpenGl", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}}, "opengl"},
-        PresenterCase{"OpenGlEs", {{"SDL_RENDER_DRIVER", "opengles2"}}, "opengles2"}),
+        // Mesa on the CPU, on one thread: not a thread per core beside the other tests.
+        PresenterCase{"AccelerationIsOpenGl", {{"SDL_FRAMEBUFFER_ACCELERATION", "1"}, {"LP_NUM_THREADS", "1"}}, "opengl"},
+        PresenterCase{"OpenGlEs", {{"SDL_RENDER_DRIVER", "opengles2"}, {"LP_NUM_THREADS", "1"}}, "opengles2"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 enum class Ending { CloseButton, Term, Int, Hup, CompositorGone, Escape };
