@@ -47,8 +47,8 @@ VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif
 # dpkg-shlibdeps.
 VT_DEB_PACKAGES=(dpkg-dev)
 # What the web page needs (./run web installs them itself; ./test too):
-# Debian's Emscripten, with a compiler and zlib for the glyph table's tool.
-VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev console-setup-linux python3)
+# Debian's Emscripten, with a compiler, zlib and libpng for the glyph table's and the icons' tools.
+VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev libpng-dev console-setup-linux python3)
 # What the tests and benchmarks need besides (./test): GoogleTest, Google
 # Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
 # window manager for the window tests, the checkers of the installed desktop

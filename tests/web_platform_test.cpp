@@ -96,8 +96,18 @@ public:
                 into.push_back({encodeWebKey(m), presses[next_].atMs});
         }
     }
-    void showPicture(const std::uint8_t* rgba, std::int64_t showNanos) override {
-        shown.push_back({showNanos, hashOf(rgba, 4 * static_cast<std::size_t>(kPixelCount))});
+    // The page's canvas takes only the spans the platform says changed.
+    void showPicture(const std::uint8_t* rgba, const Changes& changes, std::int64_t showNanos) override {
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const int from = changes.rows[2 * static_cast<std::size_t>(y)];
+            const int to = changes.rows[2 * static_cast<std::size_t>(y) + 1];
+            if (from == to) continue;
+            EXPECT_TRUE(y >= changes.top && y < changes.bottom && from >= changes.left && to <= changes.right)
+                << "row " << y << " outside the box of the changes";
+            const std::size_t at = 4 * (static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(from));
+            std::copy(rgba + at, rgba + at + 4 * static_cast<std::size_t>(to - from), canvas_.begin() + at);
+        }
+        shown.push_back({showNanos, hashOf(canvas_.data(), canvas_.size())});
         shownAt.push_back({now_, showNanos});
     }
     void playTone(double startIn, double hz, double seconds) override { tones.push_back({startIn, hz, seconds}); }
@@ -110,6 +120,7 @@ private:
     }
     double now_ = 1000.0;  // the page has been loading for a second
     std::size_t next_ = 0;
+    std::vector<std::uint8_t> canvas_ = std::vector<std::uint8_t>(4 * static_cast<std::size_t>(kPixelCount));
 };
 
 struct Played {
@@ -322,7 +333,7 @@ TEST(WebPlatform, PicturesGoToThePageAsRgbaThroughThePalette) {
                                                  static_cast<std::uint8_t>((i * 37) % 64)};
     for (std::size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<std::uint8_t>((i * 7 + i / 641) % 16);
     std::vector<std::uint8_t> out(4 * kPixelCount);
-    rgbaPicture(s, out.data());
+    rgbaPicture(s, wholePicture(), out.data());
     for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{639}, std::size_t{640}, std::size_t{12345},
                           std::size_t{kPixelCount - 1}}) {
         const Rgb6 c = s.palette[s.pixels[i]];
@@ -332,6 +343,46 @@ TEST(WebPlatform, PicturesGoToThePageAsRgbaThroughThePalette) {
         EXPECT_EQ(out[4 * i + 3], 255) << i;
     }
     EXPECT_EQ(hashOf(out.data(), out.size()), canvasHash(s));
+}
+
+// Only what changed goes to the page: each row's span of whole words of eight
+// pixels around its changed pixels, and the box around the spans.
+TEST(WebPlatform, OnlyTheChangedSpansOfEachRowGoToThePage) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changed;  // x, y
+        std::vector<std::array<int, 3>> spans;      // y, from, to
+        std::array<int, 4> box;                     // left, top, right, bottom
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}, {0, 0, 0, 0}},
+        {"the first pixel", {{0, 0}}, {{0, 0, 8}}, {0, 0, 8, 1}},
+        {"the last of a word", {{7, 10}}, {{10, 0, 8}}, {0, 10, 8, 11}},
+        {"the first of the next", {{8, 10}}, {{10, 8, 16}}, {8, 10, 16, 11}},
+        {"the last pixel", {{639, 479}}, {{479, 632, 640}}, {632, 479, 640, 480}},
+        {"two in a row, apart", {{20, 5}, {300, 5}}, {{5, 16, 304}}, {16, 5, 304, 6}},
+        {"two rows", {{100, 1}, {500, 300}}, {{1, 96, 104}, {300, 496, 504}}, {96, 1, 504, 301}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenPixels before{}, after{};
+        for (std::size_t i = 0; i < before.size(); ++i) before[i] = after[i] = static_cast<std::uint8_t>(i % 16);
+        for (auto [x, y] : c.changed) after[static_cast<std::size_t>(y * kScreenWidth + x)] ^= 1;
+        const auto changes = changesBetween(before, after);
+        std::array<std::int32_t, 2 * kScreenHeight> rows{};
+        for (auto [y, from, to] : c.spans) {
+            rows[2 * static_cast<std::size_t>(y)] = from;
+            rows[2 * static_cast<std::size_t>(y) + 1] = to;
+        }
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const auto i = 2 * static_cast<std::size_t>(y);
+            // Unchanged rows may say any empty span.
+            if (rows[i] == rows[i + 1]) EXPECT_EQ(changes.rows[i], changes.rows[i + 1]) << "row " << y;
+            else EXPECT_EQ((std::pair{changes.rows[i], changes.rows[i + 1]}), (std::pair{rows[i], rows[i + 1]})) << "row " << y;
+        }
+        EXPECT_EQ((std::array{changes.left, changes.top, changes.right, changes.bottom}), c.box);
+        EXPECT_EQ(changes.any(), !c.changed.empty());
+    }
 }
 
 }  // namespace

@@ -23,8 +23,11 @@ EM_JS(int, vt_page_next_key, (double* atMs), {
     HEAPF64[atMs >> 3] = k.atMs;
     return k.code;
 });
-EM_JS(void, vt_page_show_picture, (const unsigned char* rgba, int bytes, double showNanos), {
-    VT.picture.show(HEAPU8.subarray(rgba, rgba + bytes), showNanos);
+// The rows' spans: pairs of int32, from and to, for each of the 480 rows.
+EM_JS(void, vt_page_show_picture, (const unsigned char* rgba, int bytes, const int* rows, int left, int top, int right,
+                                   int bottom, double showNanos), {
+    VT.picture.show(HEAPU8.subarray(rgba, rgba + bytes), HEAP32.subarray(rows >> 2, (rows >> 2) + 960),
+                    {left: left, top: top, right: right, bottom: bottom}, showNanos);
 });
 EM_JS(void, vt_page_play_tone, (double startIn, double hz, double seconds), { VT.sound.play(startIn, hz, seconds); });
 EM_JS(void, vt_page_silence, (), { VT.sound.silence(); });
@@ -59,8 +62,9 @@ void BrowserPage::takeKeys(std::vector<Key>& into) {
     for (int code; (code = vt_page_next_key(&at)) >= 0;) into.push_back({code, at});
 }
 
-void BrowserPage::showPicture(const std::uint8_t* rgba, std::int64_t showNanos) {
-    vt_page_show_picture(rgba, 4 * kPixelCount, static_cast<double>(showNanos));
+void BrowserPage::showPicture(const std::uint8_t* rgba, const Changes& changes, std::int64_t showNanos) {
+    vt_page_show_picture(rgba, 4 * kPixelCount, changes.rows.data(), changes.left, changes.top, changes.right,
+                         changes.bottom, static_cast<double>(showNanos));
 }
 
 void BrowserPage::playTone(double startInSeconds, double frequencyHz, double seconds) {

@@ -13,7 +13,7 @@ public:
     void sleepUntilKey(std::optional<double> ms) override;
     void sleepUntilStarted() override;
     void takeKeys(std::vector<Key>& into) override;
-    void showPicture(const std::uint8_t* rgba, std::int64_t showNanos) override;
+    void showPicture(const std::uint8_t* rgba, const Changes& changes, std::int64_t showNanos) override;
     void playTone(double startInSeconds, double frequencyHz, double seconds) override;
     void silenceTones() override;
 

@@ -4,6 +4,7 @@
 // vt_play's locals, kept by Asyncify while the show sleeps.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "show/show.h"
 #include "web/browser_page.h"
 #include "web/keys.h"
+#include "web/messages.h"
 #include "web/platform.h"
 
 namespace {
@@ -23,6 +25,7 @@ EM_JS(void, vt_page_phase, (const char* name, double showNanos), { VT.page.phase
 EM_JS(void, vt_page_ended, (const char* keyScript, const char* message), {
     VT.page.ended(UTF8ToString(keyScript), UTF8ToString(message));
 });
+EM_JS(void, vt_page_log, (const char* text), { console.error(UTF8ToString(text)); });
 // The start overlay's switch: the explosion gentler, with less flashing.
 EM_JS(int, vt_page_reduces_flashing, (), { return VT.page.reducesFlashing() ? 1 : 0; });
 // clang-format on
@@ -34,19 +37,46 @@ struct Request {
     bool scripted = false;
 };
 
+// A parameter the page cannot play, with the line that tells the viewer so.
+struct BadParameter {
+    std::string message;
+};
+
+vt::KeyScript readSetting(std::string_view name, std::string_view value) {
+    if (value.find_first_of("\r\n") != std::string_view::npos) throw BadParameter{vt::badParameterMessage(name, value)};
+    try {
+        return vt::parseKeyScript(std::string(name) + " " + std::string(value) + "\n");
+    } catch (const vt::KeyScriptError&) {
+        throw BadParameter{vt::badParameterMessage(name, value)};
+    }
+}
+
+std::vector<vt::ScriptedKey> readKeys(std::string_view keys) {
+    if (keys.find_first_of("\r\n") != std::string_view::npos) throw BadParameter{vt::badParameterMessage("keys", keys)};
+    try {
+        return vt::parseKeyEntries(keys);
+    } catch (const vt::KeyScriptError&) {
+        // The entry at fault, to name it: the first that does not read on its own.
+        for (std::size_t pos = keys.find_first_not_of(" \t"); pos < keys.size();) {
+            const std::size_t end = std::min(keys.find_first_of(" \t", pos), keys.size());
+            const std::string_view entry = keys.substr(pos, end - pos);
+            try {
+                vt::parseKeyEntries(entry);
+            } catch (const vt::KeyScriptError&) {
+                throw BadParameter{vt::badKeyEntryMessage(entry)};
+            }
+            pos = keys.find_first_not_of(" \t", end);
+        }
+        throw;
+    }
+}
+
 Request readRequest(std::string_view seed, std::string_view startTime, std::string_view keys) {
     Request r;
-    for (auto [name, value] : {std::pair{"seed", seed}, {"start-time", startTime}, {"keys", keys}}) {
-        if (value.find('\n') != std::string_view::npos) {
-            throw vt::KeyScriptError(0, std::string("bad ") + name + ": a line break");
-        }
-    }
-    std::string settings;
-    if (!seed.empty()) settings += "seed " + std::string(seed) + "\n";
-    if (!startTime.empty()) settings += "start-time " + std::string(startTime) + "\n";
-    r.script = vt::parseKeyScript(settings);
-    r.script.keys = vt::parseKeyEntries(keys);
-    r.scripted = !settings.empty() || !keys.empty();
+    if (!seed.empty()) r.script.seed = readSetting("seed", seed).seed;
+    if (!startTime.empty()) r.script.startSecondsSinceMidnight = readSetting("start-time", startTime).startSecondsSinceMidnight;
+    r.script.keys = readKeys(keys);
+    r.scripted = !seed.empty() || !startTime.empty() || !keys.empty();
     return r;
 }
 
@@ -66,8 +96,8 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
     Request request;
     try {
         request = readRequest(seed, startTime, keys);
-    } catch (const vt::KeyScriptError& e) {
-        vt_page_ended("", (std::string("The page's parameters: ") + e.what()).c_str());
+    } catch (const BadParameter& e) {
+        vt_page_ended("", e.message.c_str());
         return;
     }
     vt::ShowClock::Options options;
@@ -95,7 +125,8 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
     } catch (const vt::ProgramEnd&) {
         // Escape while the pictures were prepared: the show is over.
     } catch (const vt::FatalError& e) {
-        message = e.what();
+        vt_page_log(e.what());
+        message = vt::showStoppedMessage();
     }
     device->closeScreen();
     played.reduceFlashing = state->reduceFlashing;

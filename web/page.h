@@ -6,9 +6,12 @@
 //
 // Everything runs on the page's one thread: the show has the thread until it
 // sleeps, and while it sleeps the browser handles events and paints.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "device/screen.h"
 
 namespace vt {
 
@@ -34,8 +37,16 @@ public:
     virtual void sleepUntilStarted() = 0;
     // Appends the keys for the show pressed since the last call, oldest first.
     virtual void takeKeys(std::vector<Key>& into) = 0;
-    // The picture from show time `showNanos` on: 640 x 480 pixels of R, G, B, A bytes.
-    virtual void showPicture(const std::uint8_t* rgba, std::int64_t showNanos) = 0;
+    // What a new picture changed: in each row the columns from .. to - 1
+    // (from == to: the row is as it was), and the rectangle around them all.
+    struct Changes {
+        std::array<std::int32_t, 2 * kScreenHeight> rows{};  // from, to of row 0, then of row 1, ...
+        int left = 0, top = 0, right = 0, bottom = 0;         // right and bottom: one past the last
+        bool any() const { return right > left; }
+    };
+    // The picture from show time `showNanos` on: 640 x 480 pixels of R, G, B,
+    // A bytes, the same as the last one but where `changes` says.
+    virtual void showPicture(const std::uint8_t* rgba, const Changes& changes, std::int64_t showNanos) = 0;
     // A square wave, starting `startInSeconds` from now.
     virtual void playTone(double startInSeconds, double frequencyHz, double seconds) = 0;
     virtual void silenceTones() = 0;

@@ -28,6 +28,8 @@
 
 namespace vt {
 
+using ScreenPixels = decltype(Screen::pixels);
+
 class WebPlatform : private ShowPacer, public ClockedPlatform {
 public:
     // The longest the show keeps the page's thread between two of the browser's turns.
@@ -73,12 +75,18 @@ private:
 
     // The picture last shown, and the bytes it went to the page in.
     bool shownAny_ = false;
-    std::array<std::uint8_t, kPixelCount> shownPixels_{};
+    ScreenPixels shownPixels_{};
     Palette shownPalette_{};
     std::vector<std::uint8_t> rgba_;
+    WebPage::Changes changes_;
 };
 
-// The picture as R, G, B, A bytes, row by row, through its palette.
-void rgbaPicture(const Screen& screen, std::uint8_t* out);
+// Where two pictures differ, row by row, in whole words of eight pixels.
+WebPage::Changes changesBetween(const ScreenPixels& before, const ScreenPixels& after);
+// Every pixel changed.
+WebPage::Changes wholePicture();
+// The picture where `changes` says as R, G, B, A bytes through its palette,
+// into `out`, which holds the whole picture row by row.
+void rgbaPicture(const Screen& screen, const WebPage::Changes& changes, std::uint8_t* out);
 
 }  // namespace vt

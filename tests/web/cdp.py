@@ -51,8 +51,10 @@ class Browser:
                                         stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)
+        self.init_script = None  # run in every page a tab opens, before the page's own scripts
         self._next_id = 0
         self._lock = threading.Lock()
+        self._write_lock = threading.Lock()
         self._waiting = {}   # id -> queue for the answer
         self._events = {}    # session id -> queue of events
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -90,7 +92,13 @@ class Browser:
             if session:
                 message["sessionId"] = session
             self._waiting[self._next_id] = answer
-        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        data = json.dumps(message).encode() + b"\0"
+        # Only a short write to a pipe is whole at once: a long one (an
+        # address of 1 MB) must not be interleaved with another thread's.
+        with self._write_lock:
+            view = memoryview(data)
+            while view:
+                view = view[os.write(self._to_browser, view):]
         try:
             reply = answer.get(timeout=timeout)
         except queue.Empty:
@@ -110,6 +118,8 @@ class Browser:
         tab = Tab(self, session["sessionId"], target["targetId"])
         tab.send("Page.enable")
         tab.send("Network.enable")
+        if self.init_script:
+            tab.send("Page.addScriptToEvaluateOnNewDocument", {"source": self.init_script})
         tab.send("Page.navigate", {"url": url})
         return tab
 

@@ -30,7 +30,7 @@ MAX_SECONDS = 240
 
 def firefox_show(run, browser, server):
     what = f"Firefox, seed {SEED}"
-    tab = browser.open(canvas_shots.address(server, SEED, KEYS, SHOT_TIMES), 1920, 1080)
+    tab = browser.open(canvas_shots.address(server, SEED, KEYS), 1920, 1080)
     play_scripted(run, tab, what, "firefox")
     check_played(run, tab, what, SEED, f"firefox-seed{SEED}")
     run.note(f"{what}: {browser.version}, the canvas compared with the headless runner's shots at "

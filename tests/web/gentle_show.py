@@ -3,8 +3,8 @@ a desktop size and on a phone held upright, on by itself when the system asks fo
 motion, a click on it starts nothing, and a show started with it on shows the
 pictures of the headless runner's --reduce-flashing at their show times."""
 import os
-import urllib.parse
 
+import canvas_shots
 import support
 from page_tools import HELPERS, held_until_started, page_phases, screenshot, wait_for
 
@@ -50,8 +50,7 @@ def phone_overlay(run, browser, server):
 def gentle_show(run, browser, server):
     phone_overlay(run, browser, server)
     what = "gentle explosion"
-    query = urllib.parse.urlencode({"seed": SEED, "keys": KEYS, "shots": ",".join(SHOT_TIMES)})
-    tab = browser.open(server.url(query))
+    tab = browser.open(canvas_shots.address(server, SEED, KEYS))
     tab.send("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-reduced-motion", "value": "reduce"}]})
 
     def start():
@@ -64,6 +63,7 @@ def gentle_show(run, browser, server):
                             "document.getElementById('start').hidden]") != [want, False]:
                 run.fail(f"{what}: a click on the switch does not turn it {'on' if want else 'off'} and leave "
                          f"the overlay")
+        canvas_shots.watch(tab, SHOT_TIMES)
         tab.click(960, 500)
 
     held_until_started(run, tab, what, start)
@@ -71,12 +71,12 @@ def gentle_show(run, browser, server):
     if "\nreduce-flashing\n" not in tab.evaluate("VT.page.keyScript"):
         run.fail(f"{what}: the page's key script does not say that flashing was reduced: "
                  f"{tab.evaluate('VT.page.keyScript')!r}")
-    shots = [tab.evaluate(HELPERS + f"; vtTest.shot(VT.picture.shots[{i}])") for i in range(len(SHOT_TIMES))]
+    shots = canvas_shots.pictures(tab, SHOT_TIMES)
     pictures, phases = support.headless_shots(run.args.headless, [f"--seed={SEED}", f"--keys={KEYS}",
                                                                   "--reduce-flashing"],
                                               SHOT_TIMES, os.path.join(run.args.out, "headless"), "gentle")
     for t, shot, picture in zip(SHOT_TIMES, shots, pictures):
-        support.check_same(f"{what} at {t} s", support.canvas_rgb(shot["rgba"]), picture, run.failures)
+        support.check_same(f"{what} at {t} s", shot, picture, run.failures)
     if page_phases(tab) != phases:
         run.fail(f"{what}: the page's phases {page_phases(tab)} are not the headless runner's {phases}")
     return tab

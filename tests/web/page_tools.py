@@ -1,5 +1,6 @@
 """What the browser test does with a tab of the page: its test helpers, waits,
 screenshots, and the picture's place on the screen."""
+import math
 import os
 import time
 
@@ -29,6 +30,36 @@ window.vtTest = window.vtTest || {
     });
   },
   rect(id) { const r = document.getElementById(id).getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; },
+  // Where the page's buttons and message are that can be seen.
+  controls() {
+    return Array.from(document.querySelectorAll('button, #message')).filter((e) => !e.closest('[hidden]'))
+      .map((e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+  },
+  // From now on, the picture the canvas held at each of the show times
+  // given (ns): kept as a new picture is about to replace it, and at the end.
+  shotTimes: [],
+  shots: [],
+  watchShots(times) {
+    this.shotTimes = times.slice().sort((a, b) => a - b);
+    this.shots = [];
+    const keep = (nextNs) => {
+      while (this.shotTimes.length && this.shotTimes[0] < nextNs) {
+        const shot = VT.picture.capture();
+        shot.atNs = this.shotTimes.shift();
+        this.shots.push(shot);
+      }
+    };
+    const show = VT.picture.show, ended = VT.page.ended;
+    VT.picture.show = function () {
+      keep(arguments[arguments.length - 1]);  // the show time it stands from
+      return show.apply(this, arguments);
+    };
+    VT.page.ended = function () {
+      keep(Infinity);
+      return ended.apply(this, arguments);
+    };
+    return true;
+  },
   // From now on, the page's clock at every phase: [name, show time (ns), ms].
   phaseMs: null,
   watchPhases() {
@@ -107,15 +138,36 @@ def screenshot(run, tab, name):
     return data
 
 
+def expected_layout(width, height):
+    """The picture's scale and place, in device pixels, in a visible area of
+    width x height device pixels: the largest whole multiple of 640 x 480
+    that fits, unless that is less than three quarters of the largest size
+    that fits, and then that size; centred."""
+    largest = min(width / 640, height / 480)
+    whole = math.floor(largest)
+    scale = whole if whole >= 1 and whole >= 0.75 * largest else largest
+    w, h = min(math.floor(640 * scale + 0.5), width), min(math.floor(480 * scale + 0.5), height)
+    return scale, [(width - w) // 2, (height - h) // 2, w, h]
+
+
 def check_layout(run, tab, what):
-    """The picture whole and centred, at the largest whole scale that fits."""
-    width, height = tab.evaluate("[innerWidth, innerHeight]")
-    x, y, w, h = tab.evaluate(HELPERS + "; vtTest.rect('screen')")
-    scale = min(width // 640, height // 480)
-    want = [(width - 640 * scale) // 2, (height - 480 * scale) // 2, 640 * scale, 480 * scale]
-    if [x, y, w, h] != want:
-        run.fail(f"{what}: the canvas is at {[x, y, w, h]} in {width} x {height}, not at {want}")
-    return int(x), int(y), scale
+    """The picture whole and centred in the visible area at the scale
+    expected_layout gives; returns its left, top (device pixels) and scale."""
+    ratio, width, height, left, top = tab.evaluate(
+        "[devicePixelRatio, visualViewport.width, visualViewport.height, visualViewport.offsetLeft, "
+        "visualViewport.offsetTop]")
+    scale, want = expected_layout(math.floor(width * ratio + 0.5), math.floor(height * ratio + 0.5))
+    want[0] += math.floor(left * ratio + 0.5)
+    want[1] += math.floor(top * ratio + 0.5)
+    # Where the page put it, in device pixels, and where the browser has it
+    # (in CSS pixels, which need not hold a device pixel exactly).
+    placed = tab.evaluate("[VT.picture.device.left, VT.picture.device.top, VT.picture.device.width, "
+                          "VT.picture.device.height]")
+    rect = tab.evaluate(HELPERS + "; vtTest.rect('screen')")
+    if placed != want or any(abs(v * ratio - p) > 1 for v, p in zip(rect, placed)):
+        run.fail(f"{what}: the canvas is at {placed} device pixels ({[round(v * ratio, 2) for v in rect]} as the "
+                 f"browser has it) in {width * ratio:g} x {height * ratio:g} (ratio {ratio}), not at {want}")
+    return want[0], want[1], scale
 
 
 def page_phases(tab):

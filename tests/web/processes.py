@@ -46,3 +46,52 @@ def renderer_cpu(browser_pid):
         alive = uptime - int(fields[19]) / ticks            # since the process started
         result.append((pid, cpu / alive if alive > 0 else 0.0, alive))
     return result
+
+
+def _kind(command):
+    """The kind of Chromium process its command line names: renderer, gpu, or None."""
+    if b"--type=renderer" in command and b"--top-chrome-webui" not in command:
+        return "renderer"
+    if b"--type=gpu-process" in command:
+        return "gpu"
+    return None
+
+
+def kinds(browser_pid):
+    """(pid, kind) of the browser's renderers and GPU process (_kind)."""
+    found = []
+    for pid in _descendants(browser_pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                kind = _kind(f.read())
+        except OSError:
+            continue
+        if kind:
+            found.append((pid, kind))
+    return found
+
+
+def resident_bytes(pid):
+    """The process's resident memory, from /proc (0 when it has gone)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def cpu_by_kind(browser_pid):
+    """Processor seconds (user + system) so far of the browser's renderers and
+    of its GPU process: {"renderer": s, "gpu": s}."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    totals = {}
+    for pid, kind in kinds(browser_pid):
+        try:
+            fields = _stat(pid)
+        except OSError:
+            continue
+        totals[kind] = totals.get(kind, 0.0) + (int(fields[11]) + int(fields[12])) / ticks
+    return totals

@@ -27,14 +27,22 @@ MIN_PAINTED_PER_SECOND = 30
 MAX_SHOW_SECONDS = 150
 
 
-def play_scripted(run, tab, what, screens=None, during=None):
+def play_scripted(run, tab, what, screens=None, during=None, at_start=None):
     """The show held under the overlay, a click on the middle of the page, and
     the show played to its end, with `during(phase)` called as it plays. With
     `screens`, a screenshot of the overlay, of each scene and of the end, named
     `screens`-..., and the closing picture must be on the screen, whole, with
-    nothing over it but the page's buttons."""
+    nothing over it but the page's buttons. `at_start()` is called just before
+    the click."""
     width, height = tab.evaluate("[innerWidth, innerHeight]")
-    held_until_started(run, tab, what, lambda: tab.click(width // 2, height // 2), screens and f"{screens}-overlay")
+
+    def start():
+        canvas_shots.watch(tab, SHOT_TIMES)
+        if at_start:
+            at_start()
+        tab.click(width // 2, height // 2)
+
+    held_until_started(run, tab, what, start, screens and f"{screens}-overlay")
     seen = set()
     end = time.monotonic() + MAX_SHOW_SECONDS
     while tab.evaluate("VT.page.state") != "ended":
@@ -56,7 +64,7 @@ def play_scripted(run, tab, what, screens=None, during=None):
     shot = png.read(screenshot(run, tab, f"{screens}-ended"))
     left, top, scale = check_layout(run, tab, f"{what}, ended")
     closing = tab.evaluate(HELPERS + "; vtTest.shot(VT.picture.capture())")
-    spare = [tab.evaluate(HELPERS + f"; vtTest.rect('{b}')") for b in ("again", "save")]
+    spare = tab.evaluate(HELPERS + "; vtTest.controls()")
     support.check_on_screen(f"{what}, the closing picture on screen", shot, support.canvas_rgb(closing["rgba"]),
                             (left, top, scale), spare, run.failures)
 
@@ -82,9 +90,9 @@ def check_played(run, tab, what, seed, files):
             run.fail(f"{what}: no shot falls in the {scene} scene (phases {phases})")
 
 
-def scripted_show(run, browser, server, seed, first):
+def scripted_show(run, browser, server, seed, first, at_start=None):
     what = f"seed {seed}"
-    tab = browser.open(canvas_shots.address(server, seed, KEYS, SHOT_TIMES))
+    tab = browser.open(canvas_shots.address(server, seed, KEYS))
     frames = None
 
     def count_frames(now):
@@ -92,7 +100,7 @@ def scripted_show(run, browser, server, seed, first):
         if now == "star-tunnel" and frames is None:
             frames = tab.evaluate(HELPERS + "; vtTest.frames(2000)")
 
-    play_scripted(run, tab, what, "scripted" if first else None, count_frames)
+    play_scripted(run, tab, what, "scripted" if first else None, count_frames, at_start)
     check_played(run, tab, what, seed, f"seed{seed}")
 
     first_ms = tab.evaluate("VT.picture.firstShownMs")

@@ -3,14 +3,21 @@ free port of 127.0.0.1, the headless runner's shots, and pictures compared
 pixel by pixel."""
 import argparse
 import base64
-import functools
-import http.server
 import os
 import re
 import subprocess
+import sys
 import threading
 
 import png
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import serve_page  # noqa: E402
+
+# The policy of a strict host: nothing but the page's own files, no inline
+# style or script, WebAssembly allowed.
+STRICT_POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; "
+                 "img-src 'self' blob: data:; connect-src 'self'")
 
 
 class Run:
@@ -67,19 +74,19 @@ class Run:
 
 
 class Server:
-    """build/web as any static host would serve it, on a port free at the time."""
+    """The page's folder as ./run web serves it (tools/serve_page.py), with the
+    strict host's policy unless told otherwise, on a port free at the time."""
 
-    def __init__(self, root):
+    def __init__(self, root, policy=STRICT_POLICY, port=0):
         self.requests = []
 
         outer = self
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
+        class Handler(serve_page.Handler):
             def log_message(self, *args):
                 outer.requests.append(self.path)
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                     functools.partial(Handler, directory=root))
+        self.httpd = serve_page.server(root, port, policy, Handler)
         self.port = self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
@@ -89,6 +96,12 @@ class Server:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+def nanos(seconds):
+    """Show seconds as exact nanoseconds: "12.5" -> 12500000000."""
+    whole, _, part = seconds.partition(".")
+    return int(whole) * 10**9 + int((part + "0" * 9)[:9])
 
 
 def seconds_text(nanos):
