@@ -3,8 +3,10 @@
 // where it fits, averaged down where it does not (16 and 24 pixels). Writes
 // the icon theme's sizes as PNG files, and the window's own icon as C++
 // (window/window_icon.h), which the window sets on itself.
-// Usage: make_icon ICON_DIR WINDOW_ICON.cpp
-//   ICON_DIR/NxN/apps/vantorelisas.png for N = 16 24 32 48 64 128 256
+// Usage: make_icon OUTPUT.png SIZE                 one icon, 16 to 1024 pixels
+//        make_icon --theme ICON_DIR WINDOW_ICON.cpp
+//          ICON_DIR/NxN/apps/vantorelisas.png for N = 16 24 32 48 64 128 256,
+//          and the window's icon
 #include <png.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -155,12 +158,26 @@ bool writeCpp(FILE* f, const std::vector<std::uint8_t>& rgba, int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_icon ICON_DIR WINDOW_ICON.cpp\n");
+    const bool theme = argc == 4 && std::string(argv[1]) == "--theme";
+    if (!theme && argc != 3) {
+        std::fprintf(stderr, "usage: make_icon OUTPUT.png SIZE | make_icon --theme ICON_DIR WINDOW_ICON.cpp\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
     const auto source = saucer();
+    if (!theme) {
+        const int size = std::atoi(argv[2]);
+        if (size < 16 || size > 1024) {
+            std::fprintf(stderr, "make_icon: SIZE must be 16..1024\n");
+            return 2;
+        }
+        const auto rgba = icon(source, size);
+        if (!writeFile(argv[1], [&](FILE* f) { return writePng(f, rgba, size); })) {
+            std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+            return 1;
+        }
+        return 0;
+    }
+    const std::filesystem::path dir = argv[2];
     for (int size : kSizes) {
         const auto rgba = icon(source, size);
         const auto folder = dir / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
@@ -173,8 +190,8 @@ int main(int argc, char** argv) {
         }
     }
     const auto rgba = icon(source, vt::kWindowIconSize);
-    if (!writeFile(argv[2], [&](FILE* f) { return writeCpp(f, rgba, vt::kWindowIconSize); })) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
+    if (!writeFile(argv[3], [&](FILE* f) { return writeCpp(f, rgba, vt::kWindowIconSize); })) {
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[3]);
         return 1;
     }
     return 0;
