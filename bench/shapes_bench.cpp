@@ -1,12 +1,9 @@
 // Flood fill, image blocks and ellipses against the plain memory operations
 // they are measured by. After the usual table the run prints each ratio.
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
+
+#include "bench/ratio_report.h"
 
 #include "device/device.h"
 #include "platform/headless.h"
@@ -153,40 +150,13 @@ void BM_DrawArcRadius100WithAspect(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawArcRadius100WithAspect);
 
-// Prints the table as usual and then the ratios of each operation to its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                nanos_[run.benchmark_name()] = run.GetAdjustedRealTime();  // ns: the default unit
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("BM_FloodFillWholeScreen", "BM_MemsetScreen", "floodFill whole screen / memset 307,200 bytes", 5);
-        ratio("BM_CaptureAndPutCopy637x106", "BM_TwoMemcpy67522",
-              "captureBlock + putBlock(Copy) 637x106 / two memcpy of 67,522 bytes", 6);
-        for (const char* name : {"BM_DrawEllipseRadius100", "BM_DrawArcRadius100WithAspect"})
-            if (nanos_.count(name)) std::printf("%s: %.0f ns\n", name, nanos_[name]);
-    }
-
-private:
-    void ratio(const std::string& op, const std::string& base, const char* what, double goal) {
-        if (!nanos_.count(op) || !nanos_.count(base)) return;
-        std::printf("%s: %.2fx (goal <= %.0fx)\n", what, nanos_[op] / nanos_[base], goal);
-    }
-    std::map<std::string, double> nanos_;
-};
-
 }  // namespace
 }  // namespace vt
 
+// Each ratio to its baseline measured in the same run; with
+// --benchmark_repetitions=N --benchmark_report_aggregates_only=true, of the medians.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    vt::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vt::bench::runWithRatios(
+        argc, argv,
+        {{"BM_FloodFillWholeScreen", "BM_MemsetScreen", 3.0}, {"BM_CaptureAndPutCopy637x106", "BM_TwoMemcpy67522", 3.0}});
 }

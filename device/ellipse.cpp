@@ -1,5 +1,6 @@
 // Circles, ellipses and arcs by the midpoint rule, and the run-based flood fill.
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 
@@ -146,8 +147,11 @@ void Device::floodFill(float x, float y, int paint, int border) {
     const auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
 
     // Searches row yy from x = from to x = to for open pixels; each new run
-    // found is painted and queued to search on in direction dir.
-    const auto searchRow = [&](int yy, int from, int to, int dir, int parentLeft, int parentRight) {
+    // found is painted and queued to search on in direction dir. With
+    // `held`, a first run found is not queued but left there, unless another
+    // follows it.
+    const auto searchRow = [&](int yy, int from, int to, int dir, int parentLeft, int parentRight,
+                               std::optional<Run>* held) {
         if (yy < 0 || yy >= kScreenHeight || from > to) return;
         const std::uint8_t* line = row(yy);
         int xx = from;
@@ -158,7 +162,17 @@ void Device::floodFill(float x, float y, int paint, int border) {
             }
             int l = 0, rr = 0;
             paintRun(yy, xx, l, rr);
-            push(Run{s16(yy), s16(l), s16(rr), s16(parentLeft), s16(parentRight), static_cast<std::int8_t>(dir)});
+            const Run found{s16(yy), s16(l), s16(rr), s16(parentLeft), s16(parentRight), static_cast<std::int8_t>(dir)};
+            if (held && !*held) {
+                *held = found;
+            } else {
+                if (held) {
+                    push(**held);
+                    held->reset();
+                    held = nullptr;
+                }
+                push(found);
+            }
             xx = rr + 2;  // rr + 1 is a bound
         }
     };
@@ -169,15 +183,27 @@ void Device::floodFill(float x, float y, int paint, int border) {
     // (an empty parent range right of the run).
     push(Run{s16(sy), s16(l), s16(rr), s16(rr + 1), s16(rr), 1});
     while (count > 0) {
-        const Run run = floodRuns_[head];
+        Run run = floodRuns_[head];
         if (++head == capacity) head = 0;
         --count;
-        const int left = run.left, right = run.right, dir = run.dir;
-        searchRow(run.y + dir, left, right, dir, left, right);
-        // Back towards the parent's row, only where this run reaches past the
-        // parent: under the parent everything is painted already.
-        searchRow(run.y - dir, left, std::min<int>(right, run.parentLeft - 1), -dir, left, right);
-        searchRow(run.y - dir, std::max<int>(left, run.parentRight + 1), right, -dir, left, right);
+        for (;;) {
+            const int left = run.left, right = run.right, dir = run.dir;
+            // The one run found on the next row with this run's ends, as where
+            // a fill goes down an open area, is taken on at once instead of
+            // queued: searching back from it finds nothing.
+            std::optional<Run> next;
+            searchRow(run.y + dir, left, right, dir, left, right, &next);
+            if (next && (next->left != left || next->right != right)) {
+                push(*next);
+                next.reset();
+            }
+            // Back towards the parent's row, only where this run reaches past
+            // the parent: under the parent everything is painted already.
+            searchRow(run.y - dir, left, std::min<int>(right, run.parentLeft - 1), -dir, left, right, nullptr);
+            searchRow(run.y - dir, std::max<int>(left, run.parentRight + 1), right, -dir, left, right, nullptr);
+            if (!next) break;
+            run = *next;
+        }
     }
     ++screen_.changes;
 }

@@ -1,7 +1,7 @@
 // Row kernels of the image blocks. Each vector kernel does the leading part
-// of a row it has whole chunks for and hands the rest on to the narrower one;
-// the portable kernel always finishes the row, including the partial last
-// plane byte.
+// of a row it has whole chunks for and hands the rest on to the narrower one
+// (GFNI does every whole byte itself); the portable kernel always finishes
+// the row, including the partial last plane byte.
 #include "device/image_block_rows.h"
 
 #include <array>
@@ -195,6 +195,22 @@ std::size_t putSse2(std::size_t g, const unsigned char* planes, std::size_t whol
 
 // --- AVX2: 64 pixels at a time ----------------------------------------------
 
+// The four planes' bytes of the 64 pixels from group g on as two vectors,
+// the first 32 pixels' and the next 32's: each the four planes' four bytes,
+// plane 0 first.
+struct PlaneQuarters {
+    __m128i first, second;
+};
+inline PlaneQuarters planeQuarters(const unsigned char* planes, std::size_t bpp, std::size_t g) {
+    const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + g));
+    const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + bpp + g));
+    const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 2 * bpp + g));
+    const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 3 * bpp + g));
+    const __m128i a = _mm_unpacklo_epi32(q0, q1);
+    const __m128i b = _mm_unpacklo_epi32(q2, q3);
+    return {_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)};
+}
+
 __attribute__((target("avx2"))) std::size_t packAvx2(const std::uint8_t* src, std::size_t whole, unsigned char* dst,
                                                      std::size_t bpp) {
     const __m256i low4 = _mm256_set1_epi8(15);
@@ -206,16 +222,19 @@ __attribute__((target("avx2"))) std::size_t packAvx2(const std::uint8_t* src, st
         // eight bytes reversed so that its leftmost pixel reads into bit 7.
         const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g)), low4);
         const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g + 32)), low4);
-        __m256i v = _mm256_shuffle_epi8(_mm256_or_si256(a, _mm256_slli_epi16(b, 4)), reverse);
-        std::uint32_t m[8];  // m[k]: bit 7 - k of every byte
-        for (int k = 0; k < 8; ++k) {
-            m[k] = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-            v = _mm256_add_epi8(v, v);
-        }
-        for (std::size_t p = 0; p < 4; ++p) {
-            const std::uint64_t bits = m[7 - p] | (static_cast<std::uint64_t>(m[3 - p]) << 32);
-            std::memcpy(dst + p * bpp + g, &bits, 8);
-        }
+        const __m256i v = _mm256_shuffle_epi8(_mm256_or_si256(a, _mm256_slli_epi16(b, 4)), reverse);
+        // Bit 7 - k of every byte, each shifted up to bit 7 by adding the
+        // vector to itself k times; kept in registers, not an array, which
+        // the compiler would read back as a vector before the stores landed.
+        const __m256i v1 = _mm256_add_epi8(v, v), v2 = _mm256_add_epi8(v1, v1), v3 = _mm256_add_epi8(v2, v2);
+        const __m256i v4 = _mm256_add_epi8(v3, v3), v5 = _mm256_add_epi8(v4, v4), v6 = _mm256_add_epi8(v5, v5);
+        const __m256i v7 = _mm256_add_epi8(v6, v6);
+        const auto mask = [](__m256i x) __attribute__((target("avx2"))) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(x)));
+        };
+        const std::uint64_t planes[4] = {mask(v7) | mask(v3) << 32, mask(v6) | mask(v2) << 32,
+                                         mask(v5) | mask(v1) << 32, mask(v4) | mask(v) << 32};
+        for (std::size_t p = 0; p < 4; ++p) std::memcpy(dst + p * bpp + g, &planes[p], 8);
     }
     return g;
 }
@@ -257,14 +276,9 @@ __attribute__((target("avx2"))) std::size_t putAvx2(const unsigned char* planes,
     };
     std::size_t g = 0;
     for (; g + 8 <= whole; g += 8) {
-        const __m128i q0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + g));
-        const __m128i q1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + bpp + g));
-        const __m128i q2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 2 * bpp + g));
-        const __m128i q3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes + 3 * bpp + g));
-        const __m128i a = _mm_unpacklo_epi32(q0, q1);
-        const __m128i b = _mm_unpacklo_epi32(q2, q3);
-        thirtyTwo(_mm_unpacklo_epi64(a, b), dst + 8 * g);
-        thirtyTwo(_mm_unpackhi_epi64(a, b), dst + 8 * g + 32);
+        const auto [first, second] = planeQuarters(planes, bpp, g);
+        thirtyTwo(first, dst + 8 * g);
+        thirtyTwo(second, dst + 8 * g + 32);
     }
     if (g + 4 <= whole) {
         std::int32_t q[4];
@@ -275,6 +289,206 @@ __attribute__((target("avx2"))) std::size_t putAvx2(const unsigned char* planes,
     return g;
 }
 
+
+// --- GFNI: one instruction turns eight pixels into their four plane bytes --
+// The affine instruction multiplies each byte of its first operand, as a bit
+// vector, by the 8 x 8 bit matrix of the second operand's quadword: bit i of
+// the result is the parity of (matrix byte 7 - i) AND the byte. Eight pixels
+// as the matrix and the byte 1 << p give bit p of each pixel, the leftmost
+// in bit 7: plane p's byte. Four plane bytes as matrix bytes 7..4 and the
+// byte 1 << (7 - j) give pixel j's attribute.
+
+constexpr long long kPlaneSelectors = 0x0804020108040201;  // bytes 1, 2, 4, 8 twice
+constexpr long long kPixelSelectors = 0x0102040810204080;  // bytes 128, 64, ..., 1
+
+template <PutAction A>
+__attribute__((target("gfni,avx2"))) __m256i combine256(__m256i o, __m256i n) {
+    if constexpr (A == PutAction::Or) return _mm256_or_si256(o, n);
+    if constexpr (A == PutAction::And) return _mm256_and_si256(o, n);
+    if constexpr (A == PutAction::InverseCopy) return _mm256_xor_si256(n, _mm256_set1_epi8(15));
+    if constexpr (A == PutAction::Copy) return n;
+    if constexpr (A == PutAction::Xor) return _mm256_xor_si256(o, n);
+}
+
+__attribute__((target("gfni,avx2"))) std::size_t packGfni(std::size_t from, const std::uint8_t* src,
+                                                          std::size_t whole, unsigned char* dst, std::size_t bpp) {
+    const __m256i select = _mm256_set1_epi64x(kPlaneSelectors);
+    const __m256i lowDwords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    // Four groups' plane bytes (a dword a group) to four planes' bytes (a dword a plane).
+    const __m256i transpose = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                               0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const auto sixtyFour = [&](std::size_t g) __attribute__((target("gfni,avx2"))) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8 * g + 32));
+        // Each quadword's low four bytes: its group's planes 0..3.
+        const __m256i pa = _mm256_permutevar8x32_epi32(_mm256_gf2p8affine_epi64_epi8(select, a, 0), lowDwords);
+        const __m256i pb = _mm256_permutevar8x32_epi32(_mm256_gf2p8affine_epi64_epi8(select, b, 0), lowDwords);
+        const __m256i t = _mm256_shuffle_epi8(_mm256_permute2x128_si256(pa, pb, 0x20), transpose);
+        const __m128i first = _mm256_castsi256_si128(t), second = _mm256_extracti128_si256(t, 1);
+        const __m128i planes01 = _mm_unpacklo_epi32(first, second), planes23 = _mm_unpackhi_epi32(first, second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + g), planes01);
+        _mm_storeh_pd(reinterpret_cast<double*>(dst + bpp + g), _mm_castsi128_pd(planes01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * bpp + g), planes23);
+        _mm_storeh_pd(reinterpret_cast<double*>(dst + 3 * bpp + g), _mm_castsi128_pd(planes23));
+    };
+    std::size_t g = from;
+    for (; g + 8 <= whole; g += 8) sixtyFour(g);
+    // The last whole bytes as the last eight again: the bytes they overlap
+    // come out the same.
+    if (g < whole && whole >= 8) {
+        sixtyFour(whole - 8);
+        g = whole;
+    }
+    const __m128i select1 = _mm_set1_epi64x(kPlaneSelectors);
+    for (; g < whole; ++g) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + 8 * g));
+        const auto planes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_gf2p8affine_epi64_epi8(select1, eight, 0)));
+        for (std::size_t p = 0; p < 4; ++p) dst[p * bpp + g] = static_cast<unsigned char>(planes >> (8 * p));
+    }
+    return g;
+}
+
+template <PutAction A>
+__attribute__((target("gfni,avx2"))) std::size_t putGfni(std::size_t from, const unsigned char* planes,
+                                                         std::size_t whole, std::uint8_t* dst, std::size_t bpp) {
+    const __m256i select = _mm256_set1_epi64x(kPixelSelectors);
+    // From four groups' plane bytes (plane-major) to a matrix a group:
+    // bytes 7..4 planes 0..3; groups 0 and 1 in the low lane, 2 and 3 high.
+    const __m256i place = _mm256_setr_epi8(-1, -1, -1, -1, 12, 8, 4, 0, -1, -1, -1, -1, 13, 9, 5, 1,  //
+                                           -1, -1, -1, -1, 14, 10, 6, 2, -1, -1, -1, -1, 15, 11, 7, 3);
+    const auto thirtyTwo = [&](__m128i planeBytes, std::uint8_t* out) __attribute__((target("gfni,avx2"))) {
+        const __m256i matrices = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(planeBytes), place);
+        const __m256i n = _mm256_gf2p8affine_epi64_epi8(select, matrices, 0);
+        auto* d = reinterpret_cast<__m256i*>(out);
+        if constexpr (A == PutAction::Copy || A == PutAction::InverseCopy) {
+            _mm256_storeu_si256(d, combine256<A>(n, n));
+        } else {
+            _mm256_storeu_si256(d, combine256<A>(_mm256_loadu_si256(d), n));
+        }
+    };
+    const auto sixtyFour = [&](std::size_t g) __attribute__((target("gfni,avx2"))) {
+        const auto [first, second] = planeQuarters(planes, bpp, g);
+        thirtyTwo(first, dst + 8 * g);
+        thirtyTwo(second, dst + 8 * g + 32);
+    };
+    std::size_t g = from;
+    for (; g + 8 <= whole; g += 8) sixtyFour(g);
+    // The last whole bytes as the last eight again, where putting pixels
+    // twice puts them once (all but Xor).
+    if (A != PutAction::Xor && g < whole && whole >= 8) {
+        sixtyFour(whole - 8);
+        g = whole;
+    }
+    const __m128i select1 = _mm_set1_epi64x(kPixelSelectors);
+    for (; g < whole; ++g) {
+        std::uint64_t matrix = 0;
+        for (std::size_t p = 0; p < 4; ++p) matrix |= std::uint64_t{planes[p * bpp + g]} << (56 - 8 * p);
+        const __m128i n = _mm_gf2p8affine_epi64_epi8(select1, _mm_cvtsi64_si128(static_cast<long long>(matrix)), 0);
+        std::uint64_t old = 0;
+        std::memcpy(&old, dst + 8 * g, 8);
+        const std::uint64_t v = combineWord<A>(old, static_cast<std::uint64_t>(_mm_cvtsi128_si64(n)));
+        std::memcpy(dst + 8 * g, &v, 8);
+    }
+    return g;
+}
+
+
+// --- AVX-512 with GFNI and VBMI: 64 pixels, one affine and one byte shuffle --
+
+inline std::uint64_t load64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+// GCC 12's AVX-512 headers start some intrinsics from a deliberately
+// undefined vector, which its own flow analysis then warns about.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Byte 8p + k of the planes is byte p of group k's quadword.
+alignas(64) constexpr std::array<std::uint8_t, 64> kPlanesFromGroups = [] {
+    std::array<std::uint8_t, 64> order{};
+    for (int p = 0; p < 4; ++p)
+        for (int k = 0; k < 8; ++k) order[static_cast<std::size_t>(8 * p + k)] = static_cast<std::uint8_t>(8 * k + p);
+    return order;
+}();
+// Group k's matrix: bytes 7..4 of quadword k are its planes 0..3, from byte
+// 8p + k of the four plane rows side by side (bytes 3..0 are masked off).
+alignas(64) constexpr std::array<std::uint8_t, 64> kGroupsFromPlanes = [] {
+    std::array<std::uint8_t, 64> order{};
+    for (int k = 0; k < 8; ++k)
+        for (int p = 0; p < 4; ++p)
+            order[static_cast<std::size_t>(8 * k + 7 - p)] = static_cast<std::uint8_t>(8 * p + k);
+    return order;
+}();
+
+__attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) std::size_t packAvx512(const std::uint8_t* src,
+                                                                                   std::size_t whole,
+                                                                                   unsigned char* dst,
+                                                                                   std::size_t bpp) {
+    const __m512i select = _mm512_set1_epi64(kPlaneSelectors);
+    const __m512i gather = _mm512_load_si512(kPlanesFromGroups.data());
+    const auto sixtyFour = [&](std::size_t g) __attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) {
+        const __m512i pixels = _mm512_loadu_si512(src + 8 * g);
+        const __m512i planes = _mm512_permutexvar_epi8(gather, _mm512_gf2p8affine_epi64_epi8(select, pixels, 0));
+        const __m256i four = _mm512_castsi512_si256(planes);
+        const __m128i planes01 = _mm256_castsi256_si128(four), planes23 = _mm256_extracti128_si256(four, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + g), planes01);
+        _mm_storeh_pd(reinterpret_cast<double*>(dst + bpp + g), _mm_castsi128_pd(planes01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 2 * bpp + g), planes23);
+        _mm_storeh_pd(reinterpret_cast<double*>(dst + 3 * bpp + g), _mm_castsi128_pd(planes23));
+    };
+    std::size_t g = 0;
+    for (; g + 8 <= whole; g += 8) sixtyFour(g);
+    if (g < whole && whole >= 8) {  // as in packGfni
+        sixtyFour(whole - 8);
+        g = whole;
+    }
+    return g;
+}
+
+template <PutAction A>
+__attribute__((target("avx512f,avx512bw"))) __m512i combine512(__m512i o, __m512i n) {
+    if constexpr (A == PutAction::Or) return _mm512_or_si512(o, n);
+    if constexpr (A == PutAction::And) return _mm512_and_si512(o, n);
+    if constexpr (A == PutAction::InverseCopy) return _mm512_xor_si512(n, _mm512_set1_epi8(15));
+    if constexpr (A == PutAction::Copy) return n;
+    if constexpr (A == PutAction::Xor) return _mm512_xor_si512(o, n);
+}
+
+template <PutAction A>
+__attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) std::size_t putAvx512(const unsigned char* planes,
+                                                                                  std::size_t whole,
+                                                                                  std::uint8_t* dst,
+                                                                                  std::size_t bpp) {
+    const __m512i select = _mm512_set1_epi64(kPixelSelectors);
+    const __m512i place = _mm512_load_si512(kGroupsFromPlanes.data());
+    constexpr __mmask64 kMatrixBytes = 0xF0F0F0F0F0F0F0F0ull;
+    const auto sixtyFour = [&](std::size_t g) __attribute__((target("gfni,avx512f,avx512bw,avx512vbmi"))) {
+        const auto row = [&](std::size_t p) { return static_cast<long long>(load64(planes + p * bpp + g)); };
+        const __m512i rows = _mm512_set_epi64(0, 0, 0, 0, row(3), row(2), row(1), row(0));
+        const __m512i matrices = _mm512_maskz_permutexvar_epi8(kMatrixBytes, place, rows);
+        const __m512i n = _mm512_gf2p8affine_epi64_epi8(select, matrices, 0);
+        std::uint8_t* out = dst + 8 * g;
+        // Copy and InverseCopy need not read what was there.
+        const bool reads = A != PutAction::Copy && A != PutAction::InverseCopy;
+        _mm512_storeu_si512(out, combine512<A>(reads ? _mm512_loadu_si512(out) : n, n));
+    };
+    std::size_t g = 0;
+    for (; g + 8 <= whole; g += 8) sixtyFour(g);
+    if (A != PutAction::Xor && g < whole && whole >= 8) {  // as in putGfni
+        sixtyFour(whole - 8);
+        g = whole;
+    }
+    return g;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 #endif  // VT_BLOCK_X86
 
 template <PutAction A>
@@ -283,6 +497,8 @@ void putRow(Kernel kernel, const unsigned char* planes, int w, std::uint8_t* dst
     std::size_t g = 0;
 #if defined(VT_BLOCK_X86)
     const std::size_t whole = static_cast<std::size_t>(w) / 8;
+    if (kernel == Kernel::Avx512) g = putAvx512<A>(planes, whole, dst, bpp);
+    if (kernel == Kernel::Gfni || kernel == Kernel::Avx512) g = putGfni<A>(g, planes, whole, dst, bpp);
     if (kernel == Kernel::Avx2) g = putAvx2<A>(planes, whole, dst, bpp);
     if (kernel != Kernel::Portable) g = putSse2<A>(g, planes, whole, dst, bpp);
 #else
@@ -299,12 +515,18 @@ bool available(Kernel kernel) {
 #if defined(VT_BLOCK_X86)
         case Kernel::Sse2: return true;  // part of every x86-64
         case Kernel::Avx2: return __builtin_cpu_supports("avx2");
+        case Kernel::Gfni: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("gfni");
+        case Kernel::Avx512:
+            return __builtin_cpu_supports("gfni") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
 #endif
         default: return false;
     }
 }
 
 Kernel best() {
+    if (available(Kernel::Avx512)) return Kernel::Avx512;
+    if (available(Kernel::Gfni)) return Kernel::Gfni;
     if (available(Kernel::Avx2)) return Kernel::Avx2;
     if (available(Kernel::Sse2)) return Kernel::Sse2;
     return Kernel::Portable;
@@ -315,6 +537,8 @@ void pack(Kernel kernel, const std::uint8_t* src, int w, unsigned char* dst) {
     std::size_t g = 0;
 #if defined(VT_BLOCK_X86)
     const std::size_t whole = static_cast<std::size_t>(w) / 8;
+    if (kernel == Kernel::Avx512) g = packAvx512(src, whole, dst, bpp);
+    if (kernel == Kernel::Gfni || kernel == Kernel::Avx512) g = packGfni(g, src, whole, dst, bpp);
     if (kernel == Kernel::Avx2) g = packAvx2(src, whole, dst, bpp);
     if (kernel != Kernel::Portable) g = packSse2(g, src, whole, dst, bpp);
 #else

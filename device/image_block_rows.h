@@ -3,9 +3,10 @@
 // to and from its four plane rows of ceil(w / 8) bytes (plane 0 first,
 // leftmost pixel in bit 7, bits past the last pixel 0).
 //
-// Three versions give the same bytes: a portable one working on eight pixels
-// in a 64-bit word, one with SSE2 and one with AVX2, picked at run time.
-// Tests call each one directly.
+// Five versions give the same bytes: a portable one working on eight pixels
+// in a 64-bit word, one with SSE2, one with AVX2, one with GFNI (besides
+// AVX2) and one with AVX-512 (GFNI and VBMI), picked at run time. Tests call
+// each one directly.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,7 +14,7 @@
 
 namespace vt::block_rows {
 
-enum class Kernel { Portable, Sse2, Avx2 };
+enum class Kernel { Portable, Sse2, Avx2, Gfni, Avx512 };
 
 bool available(Kernel kernel);
 Kernel best();

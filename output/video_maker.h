@@ -1,9 +1,10 @@
 #pragma once
 // Where video recordings come from. A program either has the video code
-// linked in (the headless runner, the tests) or loads it from a module of its
-// own the first time a video is asked for (the window: FFmpeg's libraries and
-// the hundred and fifty or so they bring would otherwise be mapped into every
-// show, recorded or not, and double its memory).
+// linked in (the tests) or loads it from a module of its own the first time a
+// video is asked for (the window and the headless runner: FFmpeg's libraries
+// and the hundred and fifty or so they bring would otherwise be mapped into
+// every run, recorded or not, double the window's memory and make a headless
+// run's start-up several times slower).
 #include <memory>
 
 #include "output/file.h"

@@ -1,5 +1,5 @@
-// For the window: the video code comes from a module, loaded when the first
-// video is asked for, from the program's own places (platform/module_places.h).
+// For the programs: the video code comes from a module, loaded when the first
+// video is asked for, from the programs' own places (platform/module_places.h).
 #include <dlfcn.h>
 
 #include <filesystem>

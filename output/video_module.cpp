@@ -1,4 +1,4 @@
-// The video module's one entry point: the window loads it (dlopen) the first
+// The video module's one entry point: a program loads it (dlopen) the first
 // time it is asked for a video and takes its maker, when built alike.
 #include <cstring>
 

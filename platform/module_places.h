@@ -1,5 +1,5 @@
 #pragma once
-// Where the window program's modules (its video code, its Wayland window
+// Where the programs' modules (the video code, the window's Wayland window
 // without OpenGL) are looked for: where the install puts them, relative to
 // the program, and beside the program, as a build leaves them; never on a
 // search path, so that no other file can stand in for one.

@@ -40,7 +40,7 @@ ensure_packages() {
 # compositor and show its picture there through shared memory, and libdecor's
 # plugin draws the window's title bar on compositors that leave that to the
 # window (weston, GNOME).
-VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libgif-dev libsdl2-dev libx11-dev
+VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libsdl2-dev libx11-dev
                    libwayland-dev libdecor-0-plugin-1-cairo
                    libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
 # What the Debian package needs besides (./run deb): dpkg-buildflags and
@@ -53,11 +53,11 @@ VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev libpng-dev console-
 # Benchmark, clang with its sanitizer and fuzzer runtimes, an X server and a
 # window manager for the window tests, the checkers of the installed desktop
 # entry and manual pages, a FAT file system (which has no hard links) for the
-# Print Screen test, libswscale to see the recorded videos as players show
-# them, Chromium and Firefox ESR for the web page's tests (Chromium also
-# plays the videos), weston for the window on Wayland (nested in Xvfb),
-# setxkbmap for the keyboard layouts, and lintian to check the Debian
-# package.
+# Print Screen test, giflib to read the GIF recordings back, libswscale to
+# see the recorded videos as players show them, Chromium and Firefox ESR for
+# the web page's tests (Chromium also plays the videos), weston for the window
+# on Wayland (nested in Xvfb), setxkbmap for the keyboard layouts, and lintian
+# to check the Debian package.
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                   xvfb xauth xdotool x11-utils x11-xkb-utils openbox desktop-file-utils man-db
-                  fuse3 fusefat dosfstools libswscale-dev chromium firefox-esr weston lintian)
+                  fuse3 fusefat dosfstools libgif-dev libswscale-dev chromium firefox-esr weston lintian)

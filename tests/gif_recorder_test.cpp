@@ -4,10 +4,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "device/device.h"
 #include "output/gif_recorder.h"
+#include "platform/headless.h"
+#include "show/show.h"
+#include "show/show_state.h"
 #include "tests/disk_listing.h"
 #include "tests/full_disk.h"
 #include "tests/gif_file.h"
@@ -69,6 +74,104 @@ TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
     EXPECT_EQ(third.ImageDesc.ColorMap->Colors[1].Blue, 170);
 }
 
+// A picture as a viewer sees it, in 8-bit colours, as one number.
+std::uint64_t seenAs(const std::array<std::uint8_t, kPixelCount>& pixels, const Palette& palette) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const std::uint8_t p : pixels) {
+        const Rgb6& c = palette[p & 15];
+        for (const std::uint8_t v : {to8Bit(c.r), to8Bit(c.g), to8Bit(c.b)}) h = (h ^ v) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A whole show, recorded and read back: every frame shows, from its start,
+// the picture the display had been handed last by then, pixel for pixel. The
+// file's colour table is the first frame's palette; a frame carries its own
+// only where its palette is another; unchanged pixels are transparent in
+// many frames.
+TEST(GifRecorder, AWholeShowReadBackShowsEachPictureAtItsTime) {
+    const testing::TempFolder folder("vt-gif-test");
+    const fs::path path = folder.path / "show.gif";
+    HeadlessPlatform platform;
+    for (const auto& [t, key] : std::vector<std::pair<double, KeyText>>{
+             {3, "a"}, {8, "a"}, {12, "a"}, {20, "a"}, {26, KeyText(1, '\x1b')}})
+        platform.addKey(t, key);
+    Device d(platform);
+    auto state = std::make_unique<ShowState>();
+    ShowHooks hooks;
+    hooks.seed = 3;
+    struct Handed {
+        std::int64_t nanos;
+        std::uint64_t seen;
+        Palette palette;
+    };
+    std::vector<Handed> handed;
+    int frames = 0;
+    {
+        GifRecorder rec(checkOutputPath(path), 25);
+        platform.frameObserver = [&](const Screen& screen, std::int64_t nanos) {
+            rec.observe(screen, nanos);
+            handed.push_back({nanos, seenAs(screen.pixels, screen.palette), screen.palette});
+        };
+        runShow(d, *state, hooks);
+        rec.finish(platform.nowNanos());
+        frames = rec.framesWritten();
+    }
+    GifFile f(path.string());
+    ASSERT_NE(f.gif, nullptr);
+    ASSERT_EQ(f.gif->ImageCount, frames);
+    ASSERT_GT(frames, 300);
+    ASSERT_NE(f.gif->SColorMap, nullptr);
+    const auto colours = [](const ColorMapObject* map, std::size_t i) {
+        return std::array<int, 3>{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
+    };
+    const auto sameColours = [&](const ColorMapObject* map, const Palette& palette) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(map->ColorCount) && i < 16; ++i)
+            if (colours(map, i) != std::array<int, 3>{to8Bit(palette[i].r), to8Bit(palette[i].g), to8Bit(palette[i].b)})
+                return false;
+        return true;
+    };
+    std::array<std::uint8_t, kPixelCount> canvas{};
+    Palette canvasColours{};
+    std::int64_t centis = (handed.front().nanos + 5'000'000) / 10'000'000;
+    int transparentFrames = 0, ownTables = 0;
+    for (int k = 0; k < frames; ++k) {
+        const SavedImage& image = f.gif->SavedImages[k];
+        const GifImageDesc& desc = image.ImageDesc;
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(f.gif, k, &gcb);
+        transparentFrames += gcb.TransparentColor != NO_TRANSPARENT_COLOR;
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : f.gif->SColorMap;
+        // The picture handed over last by the frame's start.
+        const std::int64_t start = k == 0 ? handed.front().nanos : centis * 10'000'000;
+        const auto last = std::upper_bound(handed.begin(), handed.end(), start,
+                                           [](std::int64_t t, const Handed& h) { return t < h.nanos; });
+        ASSERT_NE(last, handed.begin());
+        const Handed& want = *(last - 1);
+        if (desc.ColorMap != nullptr) {
+            ++ownTables;
+            EXPECT_FALSE(sameColours(f.gif->SColorMap, want.palette)) << "frame " << k << " carries the file's colours";
+        } else {
+            EXPECT_TRUE(sameColours(f.gif->SColorMap, want.palette)) << "frame " << k;
+        }
+        ASSERT_TRUE(sameColours(map, want.palette)) << "frame " << k;
+        for (int y = 0; y < desc.Height; ++y)
+            for (int x = 0; x < desc.Width; ++x) {
+                const int v = image.RasterBits[y * desc.Width + x];
+                if (v == gcb.TransparentColor) continue;
+                ASSERT_LT(v, map->ColorCount) << "frame " << k;
+                canvas[static_cast<std::size_t>((desc.Top + y) * kScreenWidth + desc.Left + x)] = static_cast<std::uint8_t>(v);
+            }
+        canvasColours = want.palette;  // the colours checked above
+        ASSERT_EQ(seenAs(canvas, canvasColours), want.seen) << "frame " << k << " at " << start << " ns";
+        centis += gcb.DelayTime;
+    }
+    EXPECT_GT(transparentFrames, frames / 8);
+    EXPECT_GT(ownTables, 0);
+    EXPECT_LT(ownTables, frames);
+}
+
 TEST(GifRecorder, AnUnwritablePathFailsAtOnceAndAbandonedRecordingsLeaveNothing) {
     const testing::TempFolder folder("vt-gif-test");
     const fs::path missing = folder.path / "no-such-folder" / "x.gif";
@@ -89,8 +192,8 @@ TEST(GifRecorder, AFullDiskIsReportedWithTheFileAndTheReason) {
     const testing::TempFolder folder("vt-gif-test");
     const fs::path path = folder.path / "full.gif";
     const FileSystemCalls full = testing::fullDiskCalls();
-    // The header goes out through a buffer of the GIF library's, so the
-    // first write may come at any step: run the whole recording.
+    // The file is written in large pieces, so the first write may come at
+    // any step: run the whole recording.
     std::string message;
     try {
         GifRecorder rec(checkOutputPath(path), 25, full);

@@ -323,13 +323,16 @@ std::string kernelName(const ::testing::TestParamInfo<block_rows::Kernel>& param
         case block_rows::Kernel::Portable: return "Portable";
         case block_rows::Kernel::Sse2: return "Sse2";
         case block_rows::Kernel::Avx2: return "Avx2";
+        case block_rows::Kernel::Gfni: return "Gfni";
+        case block_rows::Kernel::Avx512: return "Avx512";
     }
     return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RowKernelTest,
                          ::testing::Values(block_rows::Kernel::Portable, block_rows::Kernel::Sse2,
-                                           block_rows::Kernel::Avx2),
+                                           block_rows::Kernel::Avx2, block_rows::Kernel::Gfni,
+                                           block_rows::Kernel::Avx512),
                          kernelName);
 
 }  // namespace

@@ -27,12 +27,16 @@ for p in "${programs[@]}"; do
     "$prefix/bin/$p" --version | grep -Eq "^$p [0-9]+\.[0-9]+" || fail "the installed $p does not print its version"
 done
 
-# The window's video recordings come from its module, loaded from where the
-# install put it: asked for a video without a display, it gets as far as the
-# display.
+# Both programs' video recordings come from their module, loaded from where
+# the install put it: the headless runner records a short video with it, the
+# window asked for one without a display gets as far as the display.
+modules=$(find "$prefix" -name vantorelisas-video.so | wc -l)
+[ "$modules" = 1 ] || fail "$modules video modules installed, not one"
+out=$(cd "$prefix" && "$prefix/bin/vantorelisas-headless" --seed 1 --until 0.2 --record-scale 1 \
+    --record short.mp4 2>&1) || fail "the installed headless runner cannot record a video: $out"
+grep -q "recorded [0-9]* frames to" <<<"$out" && [ -s "$prefix/short.mp4" ] ||
+    fail "the installed headless runner made no video: $out"
 if [ "$window" = ON ]; then
-    modules=$(find "$prefix" -name vantorelisas-video.so | wc -l)
-    [ "$modules" = 1 ] || fail "$modules video modules installed, not one"
     [ -f "$(dirname "$(find "$prefix" -name vantorelisas-video.so)")/vantorelisas-wayland.so" ] ||
         fail "the Wayland window's module is not beside the video module"
     out=$(cd "$prefix" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/vantorelisas" \

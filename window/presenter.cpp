@@ -92,13 +92,16 @@ bool SdlPresenter::createTexture() {
     if (texture_ == nullptr) return false;
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);  // opaque: a copy, not a blend
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    textureStale_ = true;
+    converted_.resize(kPixelCount);
     return true;
 }
 
 void SdlPresenter::renderReset(bool deviceLost) {
     // The texture's contents (or the texture) may be gone: the next present
-    // uploads the picture again anyway.
+    // uploads the whole picture again.
     if (deviceLost && renderer_ != nullptr) createTexture();
+    textureStale_ = true;
 }
 
 bool SdlPresenter::present(const FrameSnapshot* frame, bool fresh) {
@@ -112,13 +115,26 @@ bool SdlPresenter::present(const FrameSnapshot* frame, bool fresh) {
 }
 
 void SdlPresenter::presentWithRenderer(const FrameSnapshot* frame) {
-    // A texture may lose its contents with the render targets: the picture
-    // goes up again on every present, repaints included.
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (frame != nullptr && texture_ != nullptr && SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        convertFrame(*frame, static_cast<std::uint32_t*>(pixels), pitch);
-        SDL_UnlockTexture(texture_);
+    if (frame != nullptr && texture_ != nullptr) {
+        // The texture keeps its picture until the renderer says it lost it:
+        // what differs from it goes up, nothing for a repaint.
+        const PictureRect whole{0, 0, kScreenWidth, kScreenHeight};
+        constexpr int kPitch = kScreenWidth * 4;
+        std::vector<PictureRect> areas;
+        if (textureStale_) {
+            convertFrame(*frame, converted_.data(), kPitch);
+            *shown_ = *frame;
+            areas = {whole};
+        } else {
+            areas = convertChanges(*shown_, *frame, converted_.data(), kPitch, whole);
+        }
+        bool uploaded = true;
+        for (const PictureRect& a : areas) {
+            const SDL_Rect rect{a.x, a.y, a.w, a.h};
+            const std::uint32_t* first = converted_.data() + static_cast<std::ptrdiff_t>(a.y) * kScreenWidth + a.x;
+            uploaded = SDL_UpdateTexture(texture_, &rect, first, kPitch) == 0 && uploaded;
+        }
+        textureStale_ = !uploaded;
     }
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
@@ -134,28 +150,28 @@ void SdlPresenter::presentToSurface(const FrameSnapshot* frame, bool fresh) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew after a resize
     if (surface == nullptr) return;
     const PictureRect r = pictureRect(surface->w, surface->h);
+    // After a new size, a repaint or black, the whole window; else what changed.
     const bool whole = frame == nullptr || !shownRect_ || *shownRect_ != r || !fresh;
-    std::vector<std::pair<int, int>> bands;
     if (whole) {
-        bands = {{0, kScreenHeight}};
         for (const PictureRect& b : borderRects(surface->w, surface->h, r)) {
             SDL_Rect bar{b.x, b.y, b.w, b.h};
             SDL_FillRect(surface, &bar, 0);
         }
-    } else {
-        bands = changedRows(*shown_, *frame);
-        if (bands.empty()) return;  // nothing changed that shows
     }
+    std::vector<PictureRect> areas;
     if (frame == nullptr) {
         const SDL_Rect all{r.x, r.y, r.w, r.h};
         SDL_FillRect(surface, &all, 0);
     } else {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        for (const auto& [b, e] : bands)
-            convertRows(*frame, static_cast<std::uint32_t*>(surface->pixels), surface->pitch, r, b, e);
+        auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
+        if (whole) {
+            convertRows(*frame, pixels, surface->pitch, r, 0, kScreenHeight);
+            *shown_ = *frame;
+        } else {
+            areas = convertChanges(*shown_, *frame, pixels, surface->pitch, r);
+        }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        shown_->pixels = frame->pixels;
-        shown_->palette = frame->palette;
     }
     shownRect_ = r;
     if (whole) {
@@ -163,9 +179,9 @@ void SdlPresenter::presentToSurface(const FrameSnapshot* frame, bool fresh) {
         return;
     }
     std::vector<SDL_Rect> rects;
-    for (const auto& [b, e] : bands) {
-        const auto [y0, y1] = outputRows(r, b, e);
-        if (y1 > y0) rects.push_back({r.x, y0, r.w, y1 - y0});
+    for (const PictureRect& a : areas) {
+        const PictureRect o = outputArea(r, a);
+        if (o.w > 0 && o.h > 0) rects.push_back({o.x, o.y, o.w, o.h});
     }
     if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }

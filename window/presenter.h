@@ -1,11 +1,13 @@
 #pragma once
 // Shows the window's picture, in one of three ways chosen once at start:
 // - the window surface: each picture converted and scaled on the CPU straight
-//   into the window's shared memory, only the rows that changed;
+//   into the window's shared memory, only the areas that changed;
 // - on Wayland, where SDL has no window surface, the same into shared-memory
 //   buffers of our own (window/wayland_surface.h);
-// - an SDL renderer (a GPU's, or SDL's software one): the whole picture
+// - an SDL renderer (a GPU's, or SDL's software one): the areas that changed
 //   converted into a texture that the renderer scales.
+// A palette change, a new window size or a lost texture brings the whole
+// picture.
 // The choice needs no renderer made to be looked at and thrown away: a GL
 // renderer that turns out to draw on the CPU costs tens of megabytes and a
 // thread per core, for a picture the window surface shows more cheaply.
@@ -14,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "window/frame.h"
 #include "window/wayland_surface.h"
@@ -67,8 +70,10 @@ private:
     bool toSurface_ = false;
     WaylandSurface wayland_;
     bool toWayland_ = false;
-    std::unique_ptr<FrameSnapshot> shown_;  // what the surface holds
-    std::optional<PictureRect> shownRect_;  // where; nothing: repaint it all
+    std::unique_ptr<FrameSnapshot> shown_;  // what the surface or the texture holds
+    std::optional<PictureRect> shownRect_;  // where on the surface; nothing: repaint it all
+    bool textureStale_ = true;              // the texture holds no picture yet, or lost it
+    std::vector<std::uint32_t> converted_;  // the texture's picture, converted, for its updates
 };
 
 }  // namespace vt

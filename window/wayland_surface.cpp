@@ -57,6 +57,23 @@ struct WaylandSurface::Buffer {
 
 namespace {
 
+// Bands [begin, end) of source rows where two pictures differ; all of them
+// when the palettes do. What the compositor is told to show again.
+std::vector<std::pair<int, int>> differingRows(const FrameSnapshot& before, const FrameSnapshot& after) {
+    if (before.palette != after.palette) return {{0, kScreenHeight}};
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const auto offset = static_cast<std::ptrdiff_t>(y) * kScreenWidth;
+        if (std::memcmp(before.pixels.data() + offset, after.pixels.data() + offset, kScreenWidth) == 0) continue;
+        if (!bands.empty() && bands.back().second == y) {
+            bands.back().second = y + 1;
+        } else {
+            bands.emplace_back(y, y + 1);
+        }
+    }
+    return bands;
+}
+
 void released(void* data, wl_buffer*) { static_cast<WaylandSurface::Buffer*>(data)->busy = false; }
 constexpr wl_buffer_listener kBufferListener{released};
 
@@ -134,7 +151,7 @@ bool WaylandSurface::present(const FrameSnapshot* frame, bool fresh) {
     const bool whole = frame == nullptr || !shownValid_ || shownRect_ != r || !fresh;
     std::vector<std::pair<int, int>> damaged = {{0, kScreenHeight}};
     if (!whole) {
-        damaged = changedRows(shown_, *frame);
+        damaged = differingRows(shown_, *frame);
         if (damaged.empty()) return true;  // nothing changed that shows
     }
     Buffer* b = freeBuffer(w, h);
@@ -152,19 +169,14 @@ bool WaylandSurface::present(const FrameSnapshot* frame, bool fresh) {
         } else {
             convertRows(*frame, b->pixels, pitch, r, 0, kScreenHeight);
         }
+        if (frame != nullptr) b->held = *frame;
     } else {
         // Only what changed since this buffer last held a picture.
-        for (const auto& [first, end] : changedRows(b->held, *frame))
-            convertRows(*frame, b->pixels, pitch, r, first, end);
+        convertChanges(b->held, *frame, b->pixels, pitch, r);
     }
     b->heldValid = frame != nullptr;
     b->heldRect = r;
-    if (frame != nullptr) {
-        b->held.pixels = frame->pixels;
-        b->held.palette = frame->palette;
-        shown_.pixels = frame->pixels;
-        shown_.palette = frame->palette;
-    }
+    if (frame != nullptr) shown_ = *frame;
     shownValid_ = frame != nullptr;
     shownRect_ = r;
 

@@ -4,9 +4,9 @@
 // GPU is Mesa's llvmpipe (over 100 MB and a thread per core for a 16-colour
 // picture). Instead the picture goes into shared-memory buffers of our own,
 // attached to the surface SDL made for the window (as a Vulkan or EGL
-// surface would be): each picture converted and scaled on the CPU, only the
-// rows that changed since the buffer last held a picture, and only the rows
-// that changed since the last one shown are damaged, as on X11.
+// surface would be): each picture converted and scaled on the CPU, only what
+// changed since the buffer last held a picture (window/frame.h), and only the
+// rows that changed since the last one shown are damaged.
 //
 // The buffers' events (a buffer released) come on a queue of our own, which
 // SDL's reading of the connection fills and present() empties; everything

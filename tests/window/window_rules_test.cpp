@@ -122,17 +122,97 @@ TEST(ConvertRows, OnlyTheRowsAskedForAndTheirOutputRows) {
     for (int y = 0; y < 960; ++y) EXPECT_EQ(out[static_cast<std::size_t>(y * 1280 + 7)] != 0, y >= 20 && y < 24) << y;
 }
 
-TEST(ChangedRows, BandsOfDifferingRowsJoinedWhenClose) {
-    FrameSnapshot a, b;
-    EXPECT_TRUE(changedRows(a, b).empty());
-    b.pixels[static_cast<std::size_t>(3 * kScreenWidth + 639)] = 1;
-    b.pixels[static_cast<std::size_t>(9 * kScreenWidth)] = 1;    // near enough to join
-    b.pixels[static_cast<std::size_t>(100 * kScreenWidth)] = 1;  // a band of its own
-    b.pixels[static_cast<std::size_t>(479 * kScreenWidth + 5)] = 1;
-    EXPECT_EQ(changedRows(a, b), (std::vector<std::pair<int, int>>{{3, 10}, {100, 101}, {479, 480}}));
-    a = b;
-    b.palette[7].g = 1;  // a palette change recolours everything
-    EXPECT_EQ(changedRows(a, b), (std::vector<std::pair<int, int>>{{0, 480}}));
+// An output of w x h around the picture at r, and a frame with every
+// attribute in it.
+struct Output {
+    explicit Output(const PictureRect& place) : r(place), w(r.x + r.w + 3), h(r.y + r.h + 2) {}
+    std::uint32_t* data() { return pixels.data(); }
+    int pitch() const { return w * 4; }
+    PictureRect r;
+    int w, h;
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0x123456);
+};
+
+FrameSnapshot patterned() {
+    FrameSnapshot f;
+    for (std::size_t a = 0; a < 16; ++a) f.palette[a] = {static_cast<std::uint8_t>(a * 4), 0, static_cast<std::uint8_t>(a)};
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            f.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = static_cast<std::uint8_t>((x + 3 * y) % 16);
+    return f;
+}
+
+std::uint8_t& at(FrameSnapshot& f, int x, int y) { return f.pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; }
+
+// A window that showed one frame shows the next after convertChanges just as
+// after a whole conversion of it, at every scale; the frame it showed is
+// then the next one.
+TEST(ConvertChanges, TheOutputShowsTheNewFrameAtEveryScale) {
+    for (const PictureRect r : {PictureRect{0, 0, 640, 480}, PictureRect{5, 3, 1280, 960},
+                                PictureRect{2, 1, 1920, 1440}, PictureRect{7, 0, 320, 240},
+                                PictureRect{0, 4, 500, 375}, PictureRect{3, 2, 1000, 750}}) {
+        FrameSnapshot shown = patterned(), next = shown;
+        for (int k = 0; k < 300; ++k) at(next, (k * 97) % kScreenWidth, (k * 53) % kScreenHeight) ^= 5;  // scattered
+        for (int x = 100; x < 340; ++x) at(next, x, 200) = 3;  // a long span
+        Output changed(r), whole(r);
+        convertRows(shown, changed.data(), changed.pitch(), r, 0, kScreenHeight);
+        convertChanges(shown, next, changed.data(), changed.pitch(), r);
+        convertRows(next, whole.data(), whole.pitch(), r, 0, kScreenHeight);
+        EXPECT_TRUE(changed.pixels == whole.pixels) << r;
+        EXPECT_TRUE(shown.pixels == next.pixels) << r;
+    }
+}
+
+// Only the groups of eight pixels that differ are written, and the areas
+// returned cover them in tiles: side by side joined, one under another of
+// the same columns joined, far apart not.
+TEST(ConvertChanges, WritesOnlyWhatDiffersAndReturnsTheTilesAroundIt) {
+    const PictureRect r{0, 0, 1280, 960};
+    FrameSnapshot shown, next;
+    at(next, 639, 3) = 1;
+    at(next, 0, 9) = 1;     // the same row of tiles as (639, 3)
+    at(next, 40, 100) = 1;  // a row of tiles of its own, with the tile beside it,
+    at(next, 70, 100) = 1;
+    at(next, 41, 112) = 1;  // joined by the same two tiles below them
+    at(next, 90, 112) = 1;
+    at(next, 5, 479) = 1;
+    Output out(r);
+    const std::vector<PictureRect> areas = convertChanges(shown, next, out.data(), out.pitch(), r);
+    EXPECT_EQ(areas, (std::vector<PictureRect>{{0, 3, 32, 7}, {608, 3, 32, 7}, {32, 100, 64, 13}, {0, 479, 32, 1}}));
+    const auto table = argbTable(next.palette);
+    for (int oy = 0; oy < 960; ++oy)
+        for (int ox = 0; ox < 1280; ++ox) {
+            const int x = ox / 2, y = oy / 2;
+            const std::uint8_t was = at(shown, x, y);  // shown is next now
+            // The groups of eight: [632, 640) in row 3, [0, 8) in rows 9 and 479, [40, 48) and [64, 72) in
+            // row 100, [40, 48) and [88, 96) in row 112.
+            const bool written = (y == 3 && x >= 632) || ((y == 9 || y == 479) && x < 8) ||
+                                 (y == 100 && ((x >= 40 && x < 48) || (x >= 64 && x < 72))) ||
+                                 (y == 112 && ((x >= 40 && x < 48) || (x >= 88 && x < 96)));
+            ASSERT_EQ(out.pixels[static_cast<std::size_t>(oy * out.w + ox)], written ? table[was] : 0x123456u)
+                << ox << "," << oy;
+        }
+    EXPECT_TRUE(convertChanges(shown, next, out.data(), out.pitch(), r).empty()) << "nothing differs any more";
+}
+
+TEST(ConvertChanges, APaletteChangeConvertsEveryPixel) {
+    const PictureRect r{0, 0, 640, 480};
+    FrameSnapshot shown = patterned(), next = shown;
+    next.palette[7].g = 1;  // a palette change recolours everything
+    Output out(r), whole(r);
+    EXPECT_EQ(convertChanges(shown, next, out.data(), out.pitch(), r),
+              (std::vector<PictureRect>{{0, 0, kScreenWidth, kScreenHeight}}));
+    convertRows(next, whole.data(), whole.pitch(), r, 0, kScreenHeight);
+    EXPECT_TRUE(out.pixels == whole.pixels);
+    EXPECT_EQ(shown.palette, next.palette);
+}
+
+TEST(OutputArea, TheOutputPixelsOfSourcePixels) {
+    EXPECT_EQ(outputArea({5, 3, 1280, 960}, {32, 3, 32, 7}), (PictureRect{69, 9, 64, 14}));
+    EXPECT_EQ(outputArea({0, 0, 640, 480}, {608, 479, 32, 1}), (PictureRect{608, 479, 32, 1}));
+    // Scaled down to half: source columns 32..63 are output columns 16..31.
+    EXPECT_EQ(outputArea({0, 0, 320, 240}, {32, 2, 32, 2}), (PictureRect{16, 1, 16, 1}));
+    EXPECT_EQ(outputArea({0, 0, 320, 240}, {0, 3, 1, 1}).h, 0) << "an odd row scaled down away";
 }
 
 // What a US layout puts on a key, as SDL reports it in keysym.sym.
