@@ -1,14 +1,14 @@
 // For the programs: the video code comes from a module, loaded when the first
-// video is asked for. It is looked for where the install puts it, relative
-// to the program, and beside the program, as a build leaves it; never on a
-// search path, so that no other file can stand in for it.
+// video is asked for, from the programs' own places (platform/module_places.h).
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "output/video_maker.h"
+#include "platform/module_places.h"
 #include "platform/quoted.h"
 
 namespace vt {
@@ -23,13 +23,10 @@ struct LoadedModule {
 };
 
 LoadedModule loadModule() {
+    std::string problem;
+    const std::vector<fs::path> places = modulePlaces(VT_VIDEO_MODULE_NAME, problem);
+    if (places.empty()) return {nullptr, problem};
     std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error) return {nullptr, "the program cannot tell where it is (/proc/self/exe: " + error.message() + ")"};
-    const fs::path places[] = {
-        program.parent_path() / VT_VIDEO_MODULE_FROM_BINDIR / VT_VIDEO_MODULE_NAME,
-        program.parent_path() / VT_VIDEO_MODULE_NAME,
-    };
     for (const fs::path& place : places) {
         if (!fs::is_regular_file(place, error)) continue;
         // Kept for the program's life: the recorders it makes run its code.

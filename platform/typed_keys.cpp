@@ -46,10 +46,14 @@ void forEachCharacter(std::string_view utf8, Each each) {
 
 }  // namespace
 
-std::vector<KeyText> textInputKeys(std::string_view utf8) {
+std::vector<KeyText> textInputKeys(std::string_view utf8, const KeyText& lacking) {
     std::vector<KeyText> out;
-    forEachCharacter(utf8, [&out](char32_t c) {
-        if (auto code = displayCode(c)) out.emplace_back(1, static_cast<char>(*code));
+    forEachCharacter(utf8, [&](char32_t c) {
+        if (auto code = displayCode(c)) {
+            out.emplace_back(1, static_cast<char>(*code));
+        } else if (!lacking.empty()) {
+            out.push_back(lacking);
+        }
     });
     return out;
 }

@@ -10,9 +10,11 @@
 
 namespace vt {
 
-// The one-byte key texts of the characters of `utf8`, in order; characters
-// the display's set lacks, and bytes that are not UTF-8, are dropped.
-std::vector<KeyText> textInputKeys(std::string_view utf8);
+// The key texts of the characters of `utf8`, in order: each its one-byte
+// code, or `lacking` for a character the display's set does not have (the
+// key that typed it, key_positions.h; dropped when `lacking` is empty).
+// Bytes that are not UTF-8 are dropped.
+std::vector<KeyText> textInputKeys(std::string_view utf8, const KeyText& lacking = {});
 // The characters of `utf8`, bytes that are not UTF-8 left out.
 std::size_t characterCount(std::string_view utf8);
 

@@ -36,9 +36,16 @@ ensure_packages() {
 }
 
 # What building and running the show needs (./run); FFmpeg's libraries make
-# the video recordings.
+# the video recordings; libwayland's lets the window look at a Wayland
+# compositor and show its picture there through shared memory, and libdecor's
+# plugin draws the window's title bar on compositors that leave that to the
+# window (weston, GNOME).
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libsdl2-dev libx11-dev
+                   libwayland-dev libdecor-0-plugin-1-cairo
                    libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
+# What the Debian package needs besides (./run deb): dpkg-buildflags and
+# dpkg-shlibdeps.
+VT_DEB_PACKAGES=(dpkg-dev)
 # What the web page needs (./run web installs them itself; ./test too):
 # Debian's Emscripten, with a compiler, zlib and libpng for the glyph table's and the icons' tools.
 VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev libpng-dev console-setup-linux python3)
@@ -47,8 +54,10 @@ VT_WEB_PACKAGES=(emscripten cmake ninja-build g++ zlib1g-dev libpng-dev console-
 # window manager for the window tests, the checkers of the installed desktop
 # entry and manual pages, a FAT file system (which has no hard links) for the
 # Print Screen test, giflib to read the GIF recordings back, libswscale to
-# see the recorded videos as players show them, and Chromium and Firefox ESR for the web page's tests (Chromium also
-# plays the videos).
+# see the recorded videos as players show them, Chromium and Firefox ESR for
+# the web page's tests (Chromium also plays the videos), weston for the window
+# on Wayland (nested in Xvfb), setxkbmap for the keyboard layouts, and lintian
+# to check the Debian package.
 VT_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-                  xvfb xauth xdotool x11-utils openbox desktop-file-utils man-db
-                  fuse3 fusefat dosfstools libgif-dev libswscale-dev chromium firefox-esr)
+                  xvfb xauth xdotool x11-utils x11-xkb-utils openbox desktop-file-utils man-db
+                  fuse3 fusefat dosfstools libgif-dev libswscale-dev chromium firefox-esr weston lintian)

@@ -10,9 +10,10 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "install test: $*" >&2; exit 1; }
 desktop=$prefix/share/applications/vantorelisas.desktop
 want=(bin/vantorelisas-headless share/applications/vantorelisas.desktop
-      share/icons/hicolor/256x256/apps/vantorelisas.png
       share/man/man6/vantorelisas.6 share/man/man6/vantorelisas-headless.6
       share/doc/vantorelisas/LICENSE share/doc/vantorelisas/font-origin.md)
+icon_sizes=(16 24 32 48 64 128 256)
+for size in "${icon_sizes[@]}"; do want+=("share/icons/hicolor/${size}x${size}/apps/vantorelisas.png"); done
 [ "$window" = ON ] && want+=(bin/vantorelisas)
 for f in "${want[@]}"; do [ -f "$prefix/$f" ] || fail "missing $f"; done
 for tool in vantorelisas-sweep ellipse-rounding-check; do
@@ -36,6 +37,8 @@ out=$(cd "$prefix" && "$prefix/bin/vantorelisas-headless" --seed 1 --until 0.2 -
 grep -q "recorded [0-9]* frames to" <<<"$out" && [ -s "$prefix/short.mp4" ] ||
     fail "the installed headless runner made no video: $out"
 if [ "$window" = ON ]; then
+    [ -f "$(dirname "$(find "$prefix" -name vantorelisas-video.so)")/vantorelisas-wayland.so" ] ||
+        fail "the Wayland window's module is not beside the video module"
     out=$(cd "$prefix" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prefix/bin/vantorelisas" \
         --record show.webm 2>&1) && fail "the installed window played without a display"
     grep -q "no display found" <<<"$out" || fail "the installed window cannot record a video: $out"
@@ -49,9 +52,14 @@ if [ "$window" = ON ]; then
     [ -x "$prefix/bin/${exec_line#Exec=}" ] || fail "desktop entry: $exec_line is not an installed program"
 fi
 icon=$(grep '^Icon=' "$desktop")
-[ -f "$prefix/share/icons/hicolor/256x256/apps/${icon#Icon=}.png" ] || fail "desktop entry: no icon for $icon"
-head -c 8 "$prefix/share/icons/hicolor/256x256/apps/vantorelisas.png" | od -An -tx1 | grep -q '89 50 4e 47' ||
-    fail "the icon is not a PNG"
+for size in "${icon_sizes[@]}"; do
+    file=$prefix/share/icons/hicolor/${size}x${size}/apps/${icon#Icon=}.png
+    [ -f "$file" ] || fail "desktop entry: no ${size} px icon for $icon"
+    head -c 8 "$file" | od -An -tx1 | grep -q '89 50 4e 47' || fail "the ${size} px icon is not a PNG"
+    # Of its folder's size: width and height in its header.
+    [ "$(od -An -tx1 -j 16 -N 8 "$file" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+        fail "the ${size} px icon is not a ${size} x ${size} PNG"
+done
 
 # Each manual page as man shows it: no complaint from groff, every section there.
 for page in "$prefix"/share/man/man6/*.6; do

@@ -1,5 +1,5 @@
 #pragma once
-// A PNG read back as 8-bit RGB through libpng.
+// A PNG read back as 8-bit RGB (or another layout) through libpng.
 #include <png.h>
 
 #include <string>
@@ -7,17 +7,23 @@
 
 namespace vt::testing {
 
-// Row-major, 3 bytes a pixel; empty when the bytes are no PNG.
-inline std::vector<unsigned char> decodeRgb(const std::string& bytes, int& w, int& h) {
+// Row-major in libpng's `format` (PNG_FORMAT_RGB, PNG_FORMAT_RGBA...); empty
+// when the bytes are no PNG.
+inline std::vector<unsigned char> decodePng(const std::string& bytes, png_uint_32 format, int& w, int& h) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    image.format = format;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
     w = static_cast<int>(image.width);
     h = static_cast<int>(image.height);
-    return rgb;
+    return pixels;
+}
+
+// Row-major, 3 bytes a pixel; empty when the bytes are no PNG.
+inline std::vector<unsigned char> decodeRgb(const std::string& bytes, int& w, int& h) {
+    return decodePng(bytes, PNG_FORMAT_RGB, w, h);
 }
 
 inline std::vector<unsigned char> decodeRgb(const std::string& bytes) {

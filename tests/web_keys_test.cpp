@@ -40,7 +40,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters through the display's character set, on any layout.
         KeyCase{"EAcute", {"\xC3\xA9"}, {U::Show, KeyText(1, '\x82')}},
         KeyCase{"Sharp", {"\xC3\x9F"}, {U::Show, KeyText(1, '\xE1')}},
-        KeyCase{"AOgonekNotOnTheDisplay", {"\xC4\x85"}, {U::KeyDown, ""}},
+        // A character the display lacks is the key that typed it: 0 and the
+        // scan code of its position (0 when the page does not say which).
+        KeyCase{"AOgonekOnTheOneKey", {"\xC4\x85", false, false, false, "Digit1"}, {U::Show, extended(2)}},
+        KeyCase{"ZCaronOnTheEqualsKey", {"\xC5\xBE", false, false, false, "Equal"}, {U::Show, extended(13)}},
+        KeyCase{"RCaronShifted", {"\xC5\x98", false, false, false, "Digit5"}, {U::Show, extended(6)}},
+        KeyCase{"AltGrSAcute", {"\xC5\x9B", kCtrl, true, false, "KeyS"}, {U::Show, extended(31)}},
+        KeyCase{"EuroOnTheEKey", {"\xE2\x82\xAC", false, false, false, "KeyE"}, {U::Show, extended(18)}},
+        KeyCase{"AOgonekFromNoKnownKey", {"\xC4\x85"}, {U::Show, extended(0)}},
+        KeyCase{"EAcuteAfterADeadKey", {"\xC3\xA9", false, false, false, "KeyE"}, {U::Show, KeyText(1, '\x82')}},
         KeyCase{"AltGrAt", {"@", kCtrl, true}, {U::Show, "@"}},
         // Keys that type nothing go down all the same.
         KeyCase{"Shift", {"Shift"}, {U::KeyDown, ""}}, KeyCase{"Control", {"Control", kCtrl}, {U::KeyDown, ""}},

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/key_positions.h"
 #include "platform/key_script.h"
 #include "platform/typed_keys.h"
 
@@ -43,9 +44,8 @@ WebKeyMeaning webKeyMeaning(const WebKeyEvent& e) {
     if (characterCount(key) == 1) {
         // Ctrl and Alt together is AltGr on some systems: it types characters.
         if (e.meta || (e.ctrl != e.alt)) return {U::Browser, {}};
-        const auto typed = textInputKeys(key);
-        if (typed.empty()) return {U::KeyDown, {}};  // a character the display does not have
-        return {U::Show, typed.front()};
+        // A character the display does not have: the key that typed it.
+        return {U::Show, textInputKeys(key, positionKey(scanCodeOfDomCode(e.code))).front()};
     }
     if (e.ctrl || e.alt || e.meta) return {U::Browser, {}};
     // Reload, full screen and the developer tools stay the browser's.

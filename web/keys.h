@@ -2,8 +2,11 @@
 // What a key going down in a web page means: a KeyboardEvent's `key` (the
 // character typed, on whatever layout, or the key's name) and its modifiers.
 // The rules are the window's: characters give their one-byte code, named keys
-// the code or the 0 and scan code they have in key scripts, a modifier alone
-// goes down and queues nothing. The browser keeps its own keys (F5, F11, F12,
+// the code or the 0 and scan code they have in key scripts, a character the
+// display lacks 0 and the scan code of its key's position (`code`,
+// key_positions.h), a modifier alone goes down and queues nothing. A dead
+// key goes down too; the key that completes its character brings that
+// character, once. The browser keeps its own keys (F5, F11, F12,
 // anything with Ctrl, Alt or Meta); the page keeps Alt+Enter (full screen),
 // Ctrl+S and Print Screen (save the picture).
 #include <string_view>
@@ -23,6 +26,7 @@ enum class WebKeyUse {
 struct WebKeyEvent {
     std::string_view key;  // KeyboardEvent.key, as UTF-8
     bool ctrl = false, alt = false, meta = false;
+    std::string_view code = {};  // KeyboardEvent.code: where the key is ("Digit1")
 };
 
 struct WebKeyMeaning {

@@ -133,10 +133,11 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
     vt_page_ended(vt::formatKeyScript(replayScript(played, *platform)).c_str(), message.c_str());
 }
 
-// What a key going down means to the page (encodeWebKey); modifiers: 1 Ctrl, 2 Alt, 4 Meta.
-EMSCRIPTEN_KEEPALIVE int vt_key_meaning(const char* key, int modifiers) {
+// What a key going down means to the page (encodeWebKey): KeyboardEvent's
+// key and code; modifiers: 1 Ctrl, 2 Alt, 4 Meta.
+EMSCRIPTEN_KEEPALIVE int vt_key_meaning(const char* key, const char* code, int modifiers) {
     return vt::encodeWebKey(
-        vt::webKeyMeaning({key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0}));
+        vt::webKeyMeaning({key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, code}));
 }
 
 }  // extern "C"

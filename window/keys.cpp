@@ -1,5 +1,8 @@
 #include "window/keys.h"
 
+#include "platform/key_positions.h"
+#include "platform/typed_keys.h"
+
 namespace vt {
 
 KeyDownMeaning keyDownMeaning(SDL_Scancode scancode) {
@@ -90,7 +93,7 @@ void KeyTranslator::keyDown(const SDL_KeyboardEvent& e, Output& out) {
         case KeyDownKind::Fixed: out.keys.push_back(m.text); break;
         case KeyDownKind::Modifier: out.keys.emplace_back(); break;
         case KeyDownKind::Character:
-        case KeyDownKind::Keypad: waitingForText_ = sc; break;
+        case KeyDownKind::Keypad: waitingForText_ = Waiting{sc, e.keysym.sym}; break;
     }
 }
 
@@ -99,8 +102,12 @@ void KeyTranslator::keyUp(const SDL_KeyboardEvent& e) {
 }
 
 void KeyTranslator::textInput(const SDL_TextInputEvent& e, Output& out) {
-    auto keys = textInputKeys(e.text);
-    // A key that went down and typed nothing the display has still went down.
+    // A character the display lacks is the key that typed it; text that came
+    // without a key (an input method's) is 0, 0.
+    const KeyText lacking =
+        positionKey(waitingForText_ ? scanCodeOfUsage(waitingForText_->scancode) : std::nullopt);
+    auto keys = textInputKeys(e.text, lacking);
+    // A key that went down and typed nothing (text that was not UTF-8) still went down.
     if (keys.empty() && waitingForText_) keys.emplace_back();
     waitingForText_.reset();  // the character key's text: queue it once, from here
     for (auto& k : keys) out.keys.push_back(std::move(k));
@@ -108,10 +115,20 @@ void KeyTranslator::textInput(const SDL_TextInputEvent& e, Output& out) {
 
 void KeyTranslator::settle(Output& out) {
     if (!waitingForText_) return;
-    // No text came: a keypad key without Num Lock, or a key that types nothing.
-    auto k = keypadWithoutCharacter(*waitingForText_);
-    out.keys.push_back(k ? std::move(*k) : KeyText{});
+    const Waiting w = *waitingForText_;
     waitingForText_.reset();
+    // No text came: a keypad key without Num Lock gives its cursor key.
+    if (auto k = keypadWithoutCharacter(w.scancode)) {
+        out.keys.push_back(std::move(*k));
+        return;
+    }
+    // A key the layout gives no character (a dead key: its character comes
+    // with the next key) goes down and queues nothing, as keypad 5 without
+    // Num Lock does. A character key that typed nothing (with Ctrl, or the
+    // second key of a dead key's sequence that makes no character) is the key.
+    const bool layoutCharacter = (w.layoutKey & SDLK_SCANCODE_MASK) == 0 && w.layoutKey != SDLK_UNKNOWN;
+    const auto scan = scanCodeOfUsage(w.scancode);
+    out.keys.push_back(layoutCharacter && scan ? positionKey(scan) : KeyText{});
 }
 
 }  // namespace vt

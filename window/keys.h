@@ -3,8 +3,12 @@
 //
 // Character keys give the byte of the character typed, taken from text input
 // so that every layout works; keys without a character give 0 and the PC scan
-// code. The rules are plain functions of SDL's key data so that they can be
-// tested without a display.
+// code. A character the display lacks (ą on a Lithuanian layout), and a
+// character key that types nothing at all (Ctrl+A), give 0 and the scan code
+// of the key's position (key_positions.h): any key is a key. A dead key
+// waits for the key that completes its character, which counts once. The
+// rules are plain functions of SDL's key data so that they can be tested
+// without a display.
 #include <SDL.h>
 
 #include <optional>
@@ -13,7 +17,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/typed_keys.h"  // textInputKeys: the characters of a text input event
 
 namespace vt {
 
@@ -45,8 +48,9 @@ bool isPictureKey(const SDL_Keysym& key);
 
 // Turns the window's keyboard events, in order, into key texts. A character
 // key waits for its text input event, which SDL sends right after it; when
-// none came (a keypad key with Num Lock off, a dead key) it is settled when the
-// next event arrives or when the events of one pump are all read.
+// none came (a keypad key with Num Lock off, a dead key, a key with Ctrl) it
+// is settled when the next event arrives or when the events of one pump are
+// all read.
 class KeyTranslator {
 public:
     struct Output {
@@ -63,7 +67,11 @@ public:
     void settle(Output& out);
 
 private:
-    std::optional<SDL_Scancode> waitingForText_;
+    struct Waiting {
+        SDL_Scancode scancode;
+        SDL_Keycode layoutKey;  // what the layout puts on the key (keysym.sym)
+    };
+    std::optional<Waiting> waitingForText_;
     // The Enter key of an Alt+Enter while it is held: its repeats belong to
     // the toggle even when Alt is let go first.
     std::optional<SDL_Scancode> toggleKeyHeld_;

@@ -1,14 +1,22 @@
 #include "window/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 #include <SDL_syswm.h>
 
 #include "device/fatal.h"
+#include "window/video_start.h"
+#include "window/wayland_surface.h"
+#include "window/wayland_window.h"
+#include "window/window_icon.h"
 
 namespace vt {
 
@@ -20,6 +28,27 @@ bool isInvisibleDriver(const char* name) {
     for (const char* bad : {"offscreen", "dummy", "evdev"})
         if (std::strcmp(name, bad) == 0) return true;
     return false;
+}
+
+// A GPU's render node that this user may open.
+bool hasRenderNode() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD") &&
+            access(entry.path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    return false;
+}
+
+// The saucer for the window manager (X11's _NET_WM_ICON); on Wayland the
+// desktop entry's icon stands for the window.
+void setIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(kWindowIconArgb.data()),
+                                                           kWindowIconSize, kWindowIconSize, 32, kWindowIconSize * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -37,23 +66,24 @@ std::optional<std::string> SdlPlatform::start() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
-    // Without a runtime directory no Wayland compositor can be reached, and
-    // trying only makes libwayland print a complaint of its own.
-    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
-        std::getenv("XDG_RUNTIME_DIR") == nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::string(SDL_GetError());
+    const VideoStart video = startVideo();
+    if (video.problem) return video.problem;
     sdlStarted_ = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (isInvisibleDriver(driver))
-        return std::string("no display (SDL video driver \"") + (driver ? driver : "none") + "\")";
+        return std::string("SDL's video driver \"") + (driver ? driver : "none") + "\" shows no window";
 
-    window_ = SDL_CreateWindow("Vantorelisas", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                               kScreenHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // A GPU behind a Wayland compositor: it takes GPU buffers, and this
+    // machine has a render node.
+    const bool waylandGpu = video.compositor.dmabuf && hasRenderNode();
+    window_ = makeWindow("Vantorelisas", kScreenWidth, kScreenHeight,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
+                         SdlPresenter::sharedMemoryOnWayland(waylandGpu));
     if (window_ == nullptr) return std::string(SDL_GetError());
     SDL_SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    setIcon(window_);
     x11_.open(window_);
-    if (!presenter_.open(window_, x11_)) return std::string(SDL_GetError());
+    if (!presenter_.open(window_, x11_, waylandGpu)) return std::string(SDL_GetError());
     x11_.watch(window_);  // the window as the presenter left it
     std::optional<DesktopRect> size;
     if (options_.windowWidth && options_.windowHeight)
@@ -102,13 +132,13 @@ SdlPlatform::Outcome SdlPlatform::run(const std::function<void()>& show) {
         const bool fresh = show_.takeFrame(front_);
         if (fresh) haveFrame_ = true;
         if ((fresh || repaint_) && windowShown_ && !x11_.windowGone()) {
-            presenter_.present(haveFrame_ ? front_.get() : nullptr, fresh);
-            repaint_ = false;
+            // Not shown yet (every Wayland buffer still the compositor's): again at the next wake.
+            repaint_ = !presenter_.present(haveFrame_ ? front_.get() : nullptr, fresh);
         }
     }
     showThread.join();
     shutDown();
-    if (x11_.displayLost()) {
+    if (x11_.displayLost() || waylandLost_) {
         outcome.status = 1;
         outcome.fatalMessage = std::string(program_invocation_short_name) + ": the connection to the display was lost";
     }
@@ -139,7 +169,11 @@ void SdlPlatform::showOrHideWindow() {
 void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
     if (wake_.isWake(e)) return;
     switch (e.type) {
-        case SDL_QUIT: requestEnd(); break;
+        case SDL_QUIT:
+            // On Wayland SDL says no more than this when the compositor went.
+            if (waylandConnectionLost(window_)) waylandLost_ = true;
+            requestEnd();
+            break;
         case SDL_SYSWMEVENT: x11_.noteEvent(*e.syswm.msg); break;
         case SDL_KEYDOWN:
             if (isPictureKey(e.key.keysym)) {
@@ -176,7 +210,11 @@ void SdlPlatform::handleEvent(const SDL_Event& e, KeyTranslator::Output& keys) {
             break;
         default: break;
     }
-    if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP) translator_.settle(keys);
+    // A key waits for its text through the X events SDL passes on: the text
+    // of a dead key's sequence comes in an X event of its own, after the
+    // completing key's.
+    if (e.type != SDL_KEYDOWN && e.type != SDL_TEXTINPUT && e.type != SDL_KEYUP && e.type != SDL_SYSWMEVENT)
+        translator_.settle(keys);
     if (keys.toggleFullscreen) {
         keys.toggleFullscreen = false;
         if (!x11_.windowGone()) mode_.toggleFullscreen();

@@ -84,8 +84,8 @@ public:
     // ProgramEnd gives its status; FatalError status 1 and its message.
     Outcome run(const std::function<void()>& show);
 
-    // How start() shows the picture: an SDL renderer ("opengl", ...) or
-    // "window surface".
+    // How start() shows the picture: an SDL renderer ("opengl", ...),
+    // "window surface" or "wayland shared memory".
     const std::string& rendererName() const { return presenter_.name(); }
 
 private:
@@ -115,6 +115,7 @@ private:
     bool shownOnce_ = false;
     bool repaint_ = false;
     bool haveFrame_ = false;
+    bool waylandLost_ = false;  // the Wayland compositor's connection failed
 
     std::atomic<bool> showDone_{false};
 };

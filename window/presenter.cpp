@@ -16,26 +16,48 @@ bool hintSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
-// The window surface, unless asked otherwise: SDL_RENDER_DRIVER names a
-// renderer, SDL_FRAMEBUFFER_ACCELERATION says yes or no to the GPU. Without
-// either, a renderer only where a GPU is known to be behind the display, or
-// where the video driver has no window surface of its own.
-bool wantSurface(const X11Connection& x11) {
+bool onDriver(const char* name) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, name) == 0;
+}
+
+// The window surface (on Wayland our shared memory), unless asked otherwise:
+// SDL_RENDER_DRIVER names a renderer, SDL_FRAMEBUFFER_ACCELERATION says yes
+// or no to the GPU. Without either, a renderer only where a GPU is known to
+// be behind the display, or where the video driver has no window surface.
+bool wantSurface(bool gpuKnown) {
     if (hintSet(SDL_HINT_RENDER_DRIVER)) return false;
     if (hintSet(SDL_HINT_FRAMEBUFFER_ACCELERATION)) return !SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_FALSE);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver != nullptr && std::strcmp(driver, "x11") == 0 && !x11.offersDirectRendering();
+    return (onDriver("x11") || onDriver("wayland")) && !gpuKnown;
+}
+
+bool softwareAsked() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
 }
 
 }  // namespace
 
 SdlPresenter::SdlPresenter() : shown_(std::make_unique<FrameSnapshot>()) {}
 
-bool SdlPresenter::open(SDL_Window* window, const X11Connection& x11) {
+bool SdlPresenter::sharedMemoryOnWayland(bool waylandGpu) {
+    // SDL's software renderer needs the window surface that SDL lacks on
+    // Wayland: "software" is our shared memory there.
+    return wantSurface(waylandGpu) || softwareAsked();
+}
+
+bool SdlPresenter::open(SDL_Window* window, const X11Connection& x11, bool waylandGpu) {
     window_ = window;
-    const bool surface = wantSurface(x11);
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    const bool software = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
+    const bool surface = wantSurface(onDriver("wayland") ? waylandGpu : x11.offersDirectRendering());
+    const bool software = softwareAsked();
+    if (onDriver("wayland")) {
+        if (sharedMemoryOnWayland(waylandGpu) && wayland_.open(window_)) {
+            toWayland_ = true;
+            name_ = "wayland shared memory";
+            return true;
+        }
+        return openRenderer(SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) || openRenderer(0);
+    }
     if (surface || software) {
         // Into the window through shared memory. Without this hint SDL would
         // make a GL context to see whether to put a GL texture between.
@@ -82,12 +104,14 @@ void SdlPresenter::renderReset(bool deviceLost) {
     textureStale_ = true;
 }
 
-void SdlPresenter::present(const FrameSnapshot* frame, bool fresh) {
+bool SdlPresenter::present(const FrameSnapshot* frame, bool fresh) {
+    if (toWayland_) return wayland_.present(frame, fresh);
     if (toSurface_) {
         presentToSurface(frame, fresh);
     } else {
         presentWithRenderer(frame);
     }
+    return true;
 }
 
 void SdlPresenter::presentWithRenderer(const FrameSnapshot* frame) {
@@ -168,6 +192,8 @@ void SdlPresenter::close() {
     texture_ = nullptr;
     renderer_ = nullptr;
     toSurface_ = false;
+    wayland_.close();
+    toWayland_ = false;
     window_ = nullptr;
 }
 

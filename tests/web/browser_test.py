@@ -13,7 +13,8 @@ A fifth, started with the start overlay's switch for a gentler explosion
 (on by itself under an emulated prefers-reduced-motion), must show the
 headless runner's --reduce-flashing pictures; the overlay with its warning is
 seen at a desktop and a phone size. A sixth is played on a phone's touch
-screen alone (touch_show.py). Every page comes from a server with a strict
+screen alone (touch_show.py), a seventh with the keys of Lithuanian and
+Czech keyboards (layout_keys.py). Every page comes from a server with a strict
 host's policy (no inline style or script), which nothing but the manifest
 may break.
 Then, beside the shows or after them: the picture at every device pixel
@@ -40,6 +41,7 @@ import hosts
 import processes
 import support
 from gentle_show import gentle_show
+from layout_keys import layout_keys
 from live_show import live_show
 from memory import memory
 from offline import offline
@@ -134,7 +136,8 @@ def main():
                  (others, measured_show, run, server, SEEDS[1]),
                  (tabs, live_show, run, browser, server, downloads),
                  (tabs, gentle_show, run, browser, server),
-                 (tabs, touch_show, run, browser, server))
+                 (tabs, touch_show, run, browser, server),
+                 (tabs, layout_keys, run, browser, server))
         hosts.check_policy_kept(run, tabs)
         for pid, share, seconds in processes.renderer_cpu(browser.process.pid):
             run.note(f"renderer {pid}: {100 * share:.1f} % of one core over its {seconds:.1f} s")

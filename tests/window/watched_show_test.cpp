@@ -39,15 +39,27 @@ struct Watched {
     double closingSeconds = 0;
 };
 
+// The keyboard of a watched show: its layout (as setxkbmap takes it, or
+// none for the server's own) and the key pressed in each scene.
+struct Keyboard {
+    const char* layout;
+    std::vector<const char*> keys;  // xdotool's names
+    std::vector<KeyText> saved;     // as the key file has them
+};
+
 // Plays a whole show in a window of its own X server: a key moves it on
 // from each scene, and Print Screen saves the picture in the title, the
 // tunnel, the flight, twice in the final scene and during the closing line.
-Watched watchShow(const fs::path& dir) {
+Watched watchShow(const fs::path& dir, const Keyboard& keyboard) {
     Watched w;
     XServer server(1280, 1024);
     if (!server.ok()) {
         ADD_FAILURE() << "Xvfb did not start";
         return w;
+    }
+    if (keyboard.layout != nullptr) {
+        Child layout({xtest::findProgram("setxkbmap").value_or("setxkbmap"), keyboard.layout}, server.env());
+        EXPECT_EQ(layout.wait(Seconds(10)), 0) << layout.errors();
     }
     w.keysFile = dir / "watched.keys";
     auto env = server.env();
@@ -65,13 +77,13 @@ Watched watchShow(const fs::path& dir) {
     EXPECT_EQ(xtest::xdotool(server, {"windowfocus", "--sync", std::to_string(*window)}), "");
     std::this_thread::sleep_for(Seconds(2.5));
     press("Print", 0.3);  // the title
-    press("a", 1.5);
+    press(keyboard.keys[0], 1.5);
     press("Print", 0.1);  // the tunnel
-    press("a", 2.0);      // the zoom, then the night flight
+    press(keyboard.keys[1], 2.0);  // the zoom, then the night flight
     press("Print", 0.1);
-    press("a", 2.5);      // the chase and the explosion, then the final scene
+    press(keyboard.keys[2], 2.5);  // the chase and the explosion, then the final scene
     press("Print", 0.1);
-    press("a", 1.5);      // the sparks
+    press(keyboard.keys[3], 1.5);  // the sparks
     press("Print", 0.1);
     const auto escape = Clock::now();
     press("Escape", 0.5);  // the closing line
@@ -106,14 +118,22 @@ TEST(WatchedShow, EveryPictureSavedInTheWindowIsTheReplaysPicture) {
         GTEST_SKIP() << "Xvfb and xdotool are needed (Debian packages xvfb, xdotool)";
     const fs::path base = fs::path(::testing::TempDir()) / ("vt-watched-" + std::to_string(getpid()));
     fs::remove_all(base);
-    // Three shows at once, each with a clock of its own and so a seed of its own.
+    // Three shows at once, each with a clock of its own and so a seed of its
+    // own; the second on a Lithuanian keyboard, whose letters the display
+    // lacks: the key file names them by their keys' scan codes.
     constexpr int kShows = 3;
+    const Keyboard us{nullptr, {"a", "a", "a", "a"}, {"a", "a", "a", "a"}};
+    const Keyboard lithuanian{
+        "lt", {"aogonek", "ccaron", "scaron", "zcaron"}, {extendedKey(2), extendedKey(3), extendedKey(7), extendedKey(13)}};
+    const Keyboard keyboards[kShows] = {us, lithuanian, us};
     std::vector<Watched> watched(kShows);
     std::vector<std::thread> players;
     for (int i = 0; i < kShows; ++i) {
         const fs::path dir = base / std::to_string(i);
         fs::create_directories(dir);
-        players.emplace_back([&watched, i, dir] { watched[static_cast<std::size_t>(i)] = watchShow(dir); });
+        players.emplace_back([&watched, &keyboards, i, dir] {
+            watched[static_cast<std::size_t>(i)] = watchShow(dir, keyboards[i]);
+        });
         std::this_thread::sleep_for(Seconds(0.4));  // a clock tick or more apart
     }
     for (auto& p : players) p.join();
@@ -126,7 +146,9 @@ TEST(WatchedShow, EveryPictureSavedInTheWindowIsTheReplaysPicture) {
         seeds.push_back(*w.keys.seed);
         std::vector<KeyText> pressed;
         for (const auto& k : w.keys.keys) pressed.push_back(k.text);
-        EXPECT_EQ(pressed, (std::vector<KeyText>{"a", "a", "a", "a", "\x1b"})) << "Print Screen is no key";
+        std::vector<KeyText> expected = keyboards[i].saved;
+        expected.push_back("\x1b");
+        EXPECT_EQ(pressed, expected) << "Print Screen is no key";
         // The closing line stood its 55 clock ticks although Print Screen was pressed.
         EXPECT_GT(w.closingSeconds, 2.9);
         EXPECT_LT(w.closingSeconds, 6.0);

@@ -78,6 +78,22 @@ inline std::string compare(const std::vector<std::uint32_t>& got, int w, int h, 
     return compare(got, w, h, picture, rx, ry, k * kScreenWidth, k * kScreenHeight);
 }
 
+// The key lines a probe prints, up to and including `last`.
+inline std::vector<std::string> probeKeyLinesUntil(Child& probe, const std::string& last) {
+    std::vector<std::string> lines;
+    while (auto l = probe.readLine(kSoon)) {
+        if (l->rfind("key", 0) == 0) lines.push_back(*l);
+        if (*l == last) break;
+    }
+    return lines;
+}
+
+inline void expectProbeEndsWith(Child& probe, int status) {
+    const auto got = probe.wait(kSoon);
+    ASSERT_TRUE(got.has_value()) << "the probe did not end";
+    EXPECT_EQ(*got, status) << probe.errors();
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void startServer(int w, int h, xtest::WindowManager wm = xtest::WindowManager::Absent) {
@@ -153,20 +169,8 @@ protected:
         } while (std::chrono::steady_clock::now() < until);
         FAIL() << "the window never got the keyboard";
     }
-    // The key lines the probe prints, up to and including `last`.
-    std::vector<std::string> keyLinesUntil(const std::string& last) {
-        std::vector<std::string> lines;
-        while (auto l = child->readLine(kSoon)) {
-            if (l->rfind("key", 0) == 0) lines.push_back(*l);
-            if (*l == last) break;
-        }
-        return lines;
-    }
-    void expectEndsWith(int status) {
-        const auto got = child->wait(kSoon);
-        ASSERT_TRUE(got.has_value()) << "the probe did not end";
-        EXPECT_EQ(*got, status) << child->errors();
-    }
+    std::vector<std::string> keyLinesUntil(const std::string& last) { return probeKeyLinesUntil(*child, last); }
+    void expectEndsWith(int status) { expectProbeEndsWith(*child, status); }
 
     std::unique_ptr<XServer> server;
     std::unique_ptr<Child> child;

@@ -21,6 +21,8 @@
 //             takes milliseconds); prints "phase preparation" once
 //   title S   the title scene for S seconds of its clock; prints its rocking
 //             (rocking_watch.h) and "start" with the time of day it started at
+//   titles    the title scene again and again; prints "title ended by" and
+//             the bytes of the key that ended it in hex, each time it ends
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -49,6 +51,17 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// " 00 02": the bytes of a key text in hex.
+std::string hexBytes(const vt::KeyText& k) {
+    std::string out;
+    char hex[8];
+    for (unsigned char c : k) {
+        std::snprintf(hex, sizeof hex, " %02x", c);
+        out += hex;
+    }
+    return out;
+}
+
 [[noreturn]] void pollForever(vt::Device& d) {
     for (;;) {
         const vt::KeyText k = d.pollKey();
@@ -56,13 +69,7 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
             d.clockSeconds();
             continue;
         }
-        std::string line = "key";
-        char hex[8];
-        for (unsigned char c : k) {
-            std::snprintf(hex, sizeof hex, " %02x", c);
-            line += hex;
-        }
-        say(line);
+        say("key" + hexBytes(k));
         vt::probe::applyProbeKey(d, k);
     }
 }
@@ -124,6 +131,13 @@ void runProbe(vt::Device& d, vt::ShowState& s, int argc, char** argv) {
         for (;;) turns.fetch_add(1, std::memory_order_relaxed);
     }
     if (mode == "title") vt::probe::playTitle(d, s);
+    if (mode == "titles") {
+        vt::probe::playTitle(d, s);
+        for (;;) {
+            say("title ended by" + hexBytes(s.lastKey));
+            vt::runTitleScene(d, s);
+        }
+    }
     if (mode == "fatal") d.setPaletteEntry(16, 0);
     if (mode == "end") d.endProgram();
     if (mode == "tone") {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "window/frame.h"
+#include "platform/key_positions.h"
+#include "platform/typed_keys.h"
 #include "window/keys.h"
 #include "window/window_place.h"
 
@@ -212,12 +215,28 @@ TEST(OutputArea, TheOutputPixelsOfSourcePixels) {
     EXPECT_EQ(outputArea({0, 0, 320, 240}, {0, 3, 1, 1}).h, 0) << "an odd row scaled down away";
 }
 
+// What a US layout puts on a key, as SDL reports it in keysym.sym.
+SDL_Keycode usLayoutKey(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'a' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    switch (sc) {
+        case SDL_SCANCODE_0: return '0';
+        case SDL_SCANCODE_SPACE: return ' ';
+        case SDL_SCANCODE_MINUS: return '-';
+        case SDL_SCANCODE_EQUALS: return '=';
+        case SDL_SCANCODE_LEFTBRACKET: return '[';
+        case SDL_SCANCODE_SLASH: return '/';
+        default: return SDL_SCANCODE_TO_KEYCODE(sc);
+    }
+}
+
 SDL_KeyboardEvent keyEvent(SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_KeyboardEvent e{};
     e.type = SDL_KEYDOWN;
     e.state = SDL_PRESSED;
     e.repeat = repeat;
     e.keysym.scancode = sc;
+    e.keysym.sym = usLayoutKey(sc);
     e.keysym.mod = mod;
     return e;
 }
@@ -261,6 +280,33 @@ TEST(TextInputKeys, OneByteOfTheDisplayCharacterSetPerCharacter) {
     EXPECT_EQ(textInputKeys("\xC4\x85"), std::vector<KeyText>{});                     // ą: not in the set
     EXPECT_EQ(textInputKeys("\xE2\x82\xAC" "b"), std::vector<KeyText>{"b"});           // € dropped
     EXPECT_EQ(textInputKeys("\xFF" "c"), std::vector<KeyText>{"c"});                   // not UTF-8
+    // With a key for the characters the display lacks: that key for each.
+    EXPECT_EQ(textInputKeys("\xC4\x85" "b\xE2\x82\xAC", ext(2)), (std::vector<KeyText>{ext(2), "b", ext(2)}));
+}
+
+TEST(KeyPositions, ScanCodesOfTheKeysThatTypeCharacters) {
+    // By USB usage (SDL's scancodes) and by a page's KeyboardEvent.code alike.
+    const std::tuple<SDL_Scancode, const char*, int> cases[] = {
+        {SDL_SCANCODE_1, "Digit1", 2},          {SDL_SCANCODE_0, "Digit0", 11},
+        {SDL_SCANCODE_MINUS, "Minus", 12},      {SDL_SCANCODE_EQUALS, "Equal", 13},
+        {SDL_SCANCODE_Q, "KeyQ", 16},           {SDL_SCANCODE_P, "KeyP", 25},
+        {SDL_SCANCODE_LEFTBRACKET, "BracketLeft", 26}, {SDL_SCANCODE_A, "KeyA", 30},
+        {SDL_SCANCODE_L, "KeyL", 38},           {SDL_SCANCODE_APOSTROPHE, "Quote", 40},
+        {SDL_SCANCODE_GRAVE, "Backquote", 41},  {SDL_SCANCODE_BACKSLASH, "Backslash", 43},
+        {SDL_SCANCODE_Z, "KeyZ", 44},           {SDL_SCANCODE_M, "KeyM", 50},
+        {SDL_SCANCODE_SLASH, "Slash", 53},      {SDL_SCANCODE_SPACE, "Space", 57},
+        {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash", 86}, {SDL_SCANCODE_INTERNATIONAL1, "IntlRo", 115},
+    };
+    for (const auto& [sc, code, scan] : cases) {
+        EXPECT_EQ(scanCodeOfUsage(sc), scan) << SDL_GetScancodeName(sc);
+        EXPECT_EQ(scanCodeOfDomCode(code), scan) << code;
+    }
+    EXPECT_EQ(scanCodeOfUsage(SDL_SCANCODE_NONUSHASH), 43);  // the ISO key beside Enter: where Backslash is
+    // Keys with fixed texts of their own have no position here.
+    EXPECT_EQ(scanCodeOfUsage(SDL_SCANCODE_UP), std::nullopt);
+    EXPECT_EQ(scanCodeOfUsage(SDL_SCANCODE_KP_5), std::nullopt);
+    EXPECT_EQ(scanCodeOfDomCode("ArrowUp"), std::nullopt);
+    EXPECT_EQ(scanCodeOfDomCode(""), std::nullopt);
 }
 
 // Events in, key texts out, as the main thread feeds them.
@@ -269,6 +315,14 @@ struct Feed {
     KeyTranslator::Output out;
     Feed& down(SDL_Scancode sc, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
         t.keyDown(keyEvent(sc, mod, repeat), out);
+        return *this;
+    }
+    // A key on which the layout puts `layoutKey` (a character, or a keycode
+    // with SDLK_SCANCODE_MASK for a key without one, such as a dead key).
+    Feed& downOn(SDL_Scancode sc, SDL_Keycode layoutKey, Uint16 mod = KMOD_NONE) {
+        SDL_KeyboardEvent e = keyEvent(sc, mod);
+        e.keysym.sym = layoutKey;
+        t.keyDown(e, out);
         return *this;
     }
     Feed& text(const char* s) {
@@ -303,9 +357,64 @@ TEST(KeyTranslator, KeypadKeysMapByScancodeWhenNumLockGivesNoCharacter) {
 TEST(KeyTranslator, ModifiersAloneGoDownButTypeNothing) {
     Feed f;
     f.down(SDL_SCANCODE_LSHIFT).down(SDL_SCANCODE_RCTRL).down(SDL_SCANCODE_LALT).down(SDL_SCANCODE_CAPSLOCK);
-    f.down(SDL_SCANCODE_A).text("\xE2\x82\xAC");  // a character the display lacks
-    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{"", "", "", "", ""}));
+    // A character the display lacks, typed on the A key, is that key: 0, 30.
+    f.down(SDL_SCANCODE_A).text("\xE2\x82\xAC");
+    EXPECT_EQ(f.endOfBatch(), (std::vector<KeyText>{"", "", "", "", ext(30)}));
 }
+
+// Any key is a key: what the display cannot show goes down as the key that
+// typed it, 0 and the scan code of its position.
+struct LayoutCase {
+    const char* name;
+    void (*press)(Feed&);
+    std::vector<KeyText> keys;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class LayoutKeys : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutKeys, GiveOneKeyEach) {
+    Feed f;
+    GetParam().press(f);
+    EXPECT_EQ(f.endOfBatch(), GetParam().keys);
+}
+
+// A dead key as X11 and Wayland report it: no character on the key.
+constexpr SDL_Keycode kDeadOnX11 = SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_UNKNOWN);
+constexpr SDL_Keycode kDeadOnWayland = SDL_SCANCODE_TO_KEYCODE(SDL_SCANCODE_EQUALS);
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LayoutKeys,
+    ::testing::Values(
+        // Lithuanian: the digit row types letters the display lacks.
+        LayoutCase{"LithuanianAOgonek", [](Feed& f) { f.downOn(SDL_SCANCODE_1, '1').text("\xC4\x85"); }, {ext(2)}},
+        LayoutCase{"LithuanianQuote", [](Feed& f) { f.downOn(SDL_SCANCODE_9, '9').text("\xE2\x80\x9E"); }, {ext(10)}},
+        LayoutCase{"LithuanianZCaron", [](Feed& f) { f.downOn(SDL_SCANCODE_EQUALS, 0x17E).text("\xC5\xBE"); }, {ext(13)}},
+        LayoutCase{"LithuanianShifted", [](Feed& f) { f.down(SDL_SCANCODE_LSHIFT).downOn(SDL_SCANCODE_2, '2', KMOD_LSHIFT).text("\xC4\x8C"); },
+                   {"", ext(3)}},
+        // Czech: some of its letters are on the display, some are not.
+        LayoutCase{"CzechRCaron", [](Feed& f) { f.downOn(SDL_SCANCODE_5, '5').text("\xC5\x99"); }, {ext(6)}},
+        LayoutCase{"CzechEAcute", [](Feed& f) { f.downOn(SDL_SCANCODE_0, '0').text("\xC3\xA9"); }, {KeyText(1, '\x82')}},
+        // Polish: AltGr and a letter.
+        LayoutCase{"PolishAltGrS", [](Feed& f) { f.down(SDL_SCANCODE_RALT).downOn(SDL_SCANCODE_S, 's', KMOD_RALT).text("\xC5\x9B"); },
+                   {"", ext(31)}},
+        LayoutCase{"IsoKeyBesideShift", [](Feed& f) { f.downOn(SDL_SCANCODE_NONUSBACKSLASH, 0x2013).text("\xE2\x80\x93"); }, {ext(86)}},
+        // A dead key goes down and queues nothing; the key that completes its
+        // character counts once, whether the display has the character or not.
+        LayoutCase{"DeadKeyThenE", [](Feed& f) { f.downOn(SDL_SCANCODE_EQUALS, kDeadOnX11).downOn(SDL_SCANCODE_E, 'e').text("\xC3\xA9"); },
+                   {"", KeyText(1, '\x82')}},
+        LayoutCase{"DeadKeyThenS", [](Feed& f) { f.downOn(SDL_SCANCODE_EQUALS, kDeadOnWayland).downOn(SDL_SCANCODE_S, 's').text("\xC5\x9B"); },
+                   {"", ext(31)}},
+        // A dead key whose next key makes no character: that key still counts.
+        LayoutCase{"DeadKeyThenNothing", [](Feed& f) { f.downOn(SDL_SCANCODE_EQUALS, kDeadOnX11).downOn(SDL_SCANCODE_LEFTBRACKET, 0xFA); },
+                   {"", ext(26)}},
+        // Ctrl and a letter types no text: the letter's key.
+        LayoutCase{"CtrlA", [](Feed& f) { f.down(SDL_SCANCODE_LCTRL).down(SDL_SCANCODE_A, KMOD_LCTRL); }, {"", ext(30)}},
+        // Text that no key brought (an input method's) and the display lacks.
+        LayoutCase{"InputMethodText", [](Feed& f) { f.text("\xC4\x85\xF0\x9F\x98\x80"); }, {ext(0), ext(0)}},
+        LayoutCase{"TwoCharactersOneKey", [](Feed& f) { f.downOn(SDL_SCANCODE_1, '1').text("\xC4\x85" "a"); }, {ext(2), "a"}}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 // Print Screen belongs to the window: not a key, not even one that goes down.
 TEST(KeyTranslator, PrintScreenIsNoKeyOfTheShow) {

@@ -291,7 +291,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NoDisplayCase{"ShowOnTheOffscreenDriver", VT_SHOW_PROGRAM, {{"SDL_VIDEODRIVER", "offscreen"}},
                                     {"cannot open a window", "offscreen"}},
                       NoDisplayCase{"ProbeWithoutDisplay", VT_WINDOW_PROBE, {{"SDL_VIDEODRIVER", ""}},
-                                    {"cannot open a window"}}),
+                                    {"cannot open a window"}},
+                      // Displays named but not there: both named in the line, no driver of SDL's.
+                      NoDisplayCase{"ShowWithUnreachableDisplays",
+                                    VT_SHOW_PROGRAM,
+                                    {{"SDL_VIDEODRIVER", ""},
+                                     {"DISPLAY", ":9876"},
+                                     {"WAYLAND_DISPLAY", "vt-nothing-here"},
+                                     {"XDG_RUNTIME_DIR", "/tmp"}},
+                                    {"cannot open a window: no X server answers at DISPLAY=:9876, nor a Wayland "
+                                     "compositor at WAYLAND_DISPLAY=vt-nothing-here\n"}},
+                      NoDisplayCase{"ShowWithAnUnreachableCompositor",
+                                    VT_SHOW_PROGRAM,
+                                    {{"SDL_VIDEODRIVER", ""}, {"WAYLAND_DISPLAY", "vt-nothing-here"}, {"XDG_RUNTIME_DIR", "/tmp"}},
+                                    {"cannot open a window: no Wayland compositor at WAYLAND_DISPLAY=vt-nothing-here\n"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- the show itself ---------------------------------------------------------

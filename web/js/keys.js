@@ -13,15 +13,20 @@ VT.keys = {
   onPage: null, // the page's own keys: function (use) -> true when it took the key
   taking: () => true,  // whether the show takes keys now (not once it is over)
 
-  meaning(key, modifiers) {
+  // `key` and `code` as a KeyboardEvent names them ("ą", "Digit1"; the
+  // code says where a character the display lacks was typed).
+  meaning(key, code, modifiers) {
     // Not through ccall: while the show sleeps, ccall would take this call
     // for one that sleeps too, and answer with the show's promise.
     const stack = stackSave();
     try {
-      const length = lengthBytesUTF8(key) + 1;
-      const text = stackAlloc(length);
-      stringToUTF8(key, text, length);
-      return Module['_vt_key_meaning'](text, modifiers);
+      const onStack = (text) => {
+        const length = lengthBytesUTF8(text) + 1;
+        const at = stackAlloc(length);
+        stringToUTF8(text, at, length);
+        return at;
+      };
+      return Module['_vt_key_meaning'](onStack(key), onStack(code), modifiers);
     } finally {
       stackRestore(stack);
     }
@@ -29,7 +34,7 @@ VT.keys = {
 
   onKeyDown(e) {
     const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0);
-    const code = this.meaning(e.key, modifiers);
+    const code = this.meaning(e.key, e.code || '', modifiers);
     const use = Math.floor(code / 1024);
     if (use === this.use.browser) return;
     // The page's own keys act once a press, as the window's do: not again
@@ -52,7 +57,7 @@ VT.keys = {
   // KeyboardEvent names it (" ", "?", "Escape").
   press(key) {
     if (!this.taking()) return;
-    this.queue.push({code: this.meaning(key, 0), atMs: performance.now()});
+    this.queue.push({code: this.meaning(key, '', 0), atMs: performance.now()});
     if (this.wake) this.wake();
   },
 
