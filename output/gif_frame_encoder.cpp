@@ -65,8 +65,9 @@ void GifFrameEncoder::encode(const GifPicture& now, const GifPicture* shown, Enc
     }
     present_ = changedIndices_ = 0;
     for (std::size_t a = 0; a < 16; ++a) {
+        if ((facts.present >> a & 1) == 0) continue;  // an attribute not shown may have no index
         const std::uint64_t bit = std::uint64_t{1} << index[a];
-        if (facts.present >> a & 1) present_ |= bit;
+        present_ |= bit;
         if (facts.changed >> a & 1) changedIndices_ |= bit;
     }
     changed_ = static_cast<long>(facts.changedCount);
