@@ -188,6 +188,23 @@ void Device::floodFill(float x, float y, int paint, int border) {
         --count;
         for (;;) {
             const int left = run.left, right = run.right, dir = run.dir;
+            // Under a run with its parent's ends there is nothing to search
+            // back; where the next row's run has those ends too (bounded at
+            // both, open between), as down an open area, it is painted
+            // straight away and the fill goes on from it.
+            if (single && run.parentLeft == left && run.parentRight == right) {
+                const int ny = run.y + dir;
+                if (ny >= 0 && ny < kScreenHeight) {
+                    std::uint8_t* line = row(ny);
+                    const auto width = static_cast<std::size_t>(right - left + 1);
+                    if ((left == 0 || !open(line[left - 1])) && (right == kScreenWidth - 1 || !open(line[right + 1])) &&
+                        std::memchr(line + left, pa, width) == nullptr) {
+                        std::memset(line + left, pa, width);
+                        run.y = s16(ny);
+                        continue;
+                    }
+                }
+            }
             // The one run found on the next row with this run's ends, as where
             // a fill goes down an open area, is taken on at once instead of
             // queued: searching back from it finds nothing.

@@ -1,7 +1,9 @@
 #include "output/gif_lzw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace vt {
@@ -51,8 +53,6 @@ private:
     int count_ = 0;
 };
 
-// How far ahead a choice between two strings looks.
-constexpr std::size_t kLookAhead = 8;
 // With Clearing::WhenWorse: the weight of each new string in the running
 // mean of their lengths, and how far below its value when the table filled
 // that mean may fall before the table is cleared.
@@ -63,28 +63,31 @@ constexpr double kWorse = 0.5;
 
 GifLzwEncoder::GifLzwEncoder() : next_(static_cast<std::size_t>(kMaxCodes) * kSymbols, 0) {}
 
-void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int minCodeSize, int transparent,
-                           Choice choice, Clearing clearing, std::vector<std::uint8_t>& out) {
+void GifLzwEncoder::forgetStrings() {
+    for (int code = firstString_; code < endString_; ++code) {
+        const auto c = static_cast<std::size_t>(code);
+        next_[static_cast<std::size_t>(last_[c]) * kMaxCodes + parent_[c]] = 0;
+        if (fourAt_[c] != kNowhere) fourOn_[fourAt_[c]] = 0;
+        if (sixteenAt_[c] != kNowhere) sixteenOn_[sixteenAt_[c]] = 0;
+    }
+    endString_ = firstString_;
+}
+
+void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int minCodeSize, int transparent, Way way,
+                           std::vector<std::uint8_t>& out) {
     out.push_back(static_cast<std::uint8_t>(minCodeSize));
     CodeWriter writer(out);
     const int clear = 1 << minCodeSize, end = clear + 1;
     int nextCode = clear + 2, width = minCodeSize + 1;
-    std::fill(next_.begin(), next_.end(), std::uint16_t{0});
-    std::fill(fourOn_.begin(), fourOn_.end(), std::uint16_t{0});
-    std::fill(sixteenOn_.begin(), sixteenOn_.end(), std::uint16_t{0});
+    forgetStrings();
+    firstString_ = endString_ = clear + 2;
     for (int code = 0; code < clear; ++code) {  // the single symbols
         last_[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(code);
         trailing_[static_cast<std::size_t>(code)] = 1;
         length_[static_cast<std::size_t>(code)] = 1;
     }
     const auto reset = [&] {
-        // Only strings below nextCode have followers to forget.
-        for (std::size_t symbol = 0; symbol < kSymbols; ++symbol) {
-            const auto from = static_cast<std::ptrdiff_t>(symbol * kMaxCodes);
-            std::fill_n(next_.begin() + from, nextCode, std::uint16_t{0});
-            std::fill_n(fourOn_.begin() + from, nextCode, std::uint16_t{0});
-            std::fill_n(sixteenOn_.begin() + from, nextCode, std::uint16_t{0});
-        }
+        forgetStrings();
         nextCode = clear + 2;
         width = minCodeSize + 1;
     };
@@ -98,12 +101,17 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
         const auto c = static_cast<std::size_t>(code);
         trailing_[at] = static_cast<std::uint16_t>(last_[c] == symbol ? trailing_[c] + 1 : 1);
         length_[at] = static_cast<std::uint16_t>(length_[c] + 1);
+        fourAt_[at] = sixteenAt_[at] = kNowhere;
+        endString_ = nextCode + 1;  // from here on the tables hold it
         // Four and sixteen of the symbol on from the string that far back.
-        for (const auto& [steps, on] : {std::pair{4, &fourOn_}, std::pair{16, &sixteenOn_}}) {
+        for (const auto& [steps, on, where] :
+             {std::tuple{4, &fourOn_, &fourAt_}, std::tuple{16, &sixteenOn_, &sixteenAt_}}) {
             if (trailing_[at] < steps || length_[at] <= steps) break;
             std::size_t back = at;
             for (int k = 0; k < steps; ++k) back = parent_[back];
-            (*on)[static_cast<std::size_t>(symbol) * kMaxCodes + back] = static_cast<std::uint16_t>(nextCode);
+            const std::size_t place = static_cast<std::size_t>(symbol) * kMaxCodes + back;
+            (*on)[place] = static_cast<std::uint16_t>(nextCode);
+            (*where)[at] = static_cast<std::uint32_t>(place);
         }
         ++nextCode;
     };
@@ -113,52 +121,41 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
         writer.finish();
         return;
     }
-    const bool choose = choice == Choice::Either;
-    const auto own = [](std::uint8_t p) { return static_cast<int>(p & ~GifLzwEncoder::kEither); };
-    const auto either = [choose](std::uint8_t p) { return choose && (p & GifLzwEncoder::kEither) != 0; };
-    // A pixel that may be either but whose own index is too large for the
-    // code is written transparent.
-    const int limit = 1 << minCodeSize;
-    std::vector<std::uint8_t>& fitted = fitted_;
-    if (choose && std::any_of(pixels, pixels + count, [&](std::uint8_t p) { return own(p) >= limit; })) {
-        fitted.assign(pixels, pixels + count);
-        for (std::uint8_t& p : fitted)
-            if (own(p) >= limit) p = static_cast<std::uint8_t>(transparent);
-        pixels = fitted.data();
-    }
-    const auto follower = [&](int code, int symbol) {
-        return static_cast<int>(next_[static_cast<std::size_t>(symbol) * kMaxCodes + static_cast<std::size_t>(code)]);
-    };
-    // The string after `code` and pixel p, 0 where there is none; looking
-    // ahead, a pixel that may be either goes on as transparent where it can.
-    const auto step = [&](int code, std::uint8_t p) {
-        if (!either(p)) return follower(code, own(p));
-        const int seen = follower(code, transparent);
-        return seen != 0 ? seen : follower(code, own(p));
-    };
-    const auto reach = [&](int code, std::size_t i) {
-        std::size_t n = 0;
-        for (; n < kLookAhead && i + n < count; ++n) {
-            code = step(code, pixels[i + n]);
-            if (code == 0) break;
+    constexpr auto kOwn = static_cast<std::uint8_t>(~GifLzwEncoder::kEither);
+    if (way.transparentRuns > 0) {
+        // Runs of unchanged pixels long enough, and those whose own index
+        // is too large for the code, transparent; the rest as their own.
+        symbols_.resize(count);
+        std::uint8_t* written = symbols_.data();
+        const std::size_t limit = std::size_t{1} << minCodeSize;
+        const auto t = static_cast<std::uint8_t>(transparent);
+        constexpr std::uint64_t kMarks = 0x8080808080808080ull;
+        const auto marks = [&](std::size_t i) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, pixels + i, 8);
+            return w & kMarks;
+        };
+        for (std::size_t i = 0; i < count; ++i) written[i] = static_cast<std::uint8_t>(pixels[i] & kOwn);
+        for (std::size_t i = 0; i < count;) {
+            // To the next unchanged pixel, and on to the end of its run.
+            while (i + 8 <= count && marks(i) == 0) i += 8;
+            while (i < count && (pixels[i] & kEither) == 0) ++i;
+            std::size_t j = i;
+            while (j + 8 <= count && marks(j) == kMarks) j += 8;
+            while (j < count && (pixels[j] & kEither) != 0) ++j;
+            if (j - i >= way.transparentRuns) {
+                std::memset(written + i, t, j - i);
+            } else {
+                for (std::size_t k = i; k < j; ++k)
+                    if (written[k] >= limit) written[k] = t;
+            }
+            i = j;
         }
-        return n;
-    };
-    // Of the ways on through its own index (a) and the transparent one (b),
-    // the one the pixels from i on follow further, b when alike; 0 for none.
-    const auto further = [&](int a, int b, std::size_t i) {
-        if (a == 0 || b == 0) return a != 0 ? a : b;
-        return reach(a, i) > reach(b, i) ? a : b;
-    };
-    const auto firstSymbol = [&](std::size_t i) {
-        const std::uint8_t p = pixels[i];
-        if (!either(p)) return own(p);
-        return reach(own(p), i + 1) > reach(transparent, i + 1) ? own(p) : transparent;
-    };
-
+        pixels = written;
+    }
     double mean = 0, meanWhenFull = 0;  // of the strings' lengths in pixels
     std::size_t stringStart = 0;
-    int string = firstSymbol(0);
+    int string = pixels[0] & kOwn;
     const std::uint16_t* table = next_.data();
     const std::uint16_t* fours = fourOn_.data();
     const std::uint16_t* sixteens = sixteenOn_.data();
@@ -182,48 +179,30 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
         }
         return {0, 0};
     };
-    for (std::size_t i = 1; i < count; ++i) {
-        if (!choose) {
-            // Most pixels only lengthen the string, and most of them come in
-            // runs of one index: sixteen or four at a time where the string
-            // goes on so.
-            int s = string;
-            while (i < count) {
-                const auto symbol = static_cast<std::uint8_t>(pixels[i] & 15);
-                if (const auto [steps, longer] = runAhead(i, 15, symbol, symbol, s); steps > 0) {
-                    s = longer;
-                    i += steps;
-                    continue;
-                }
-                const int longer = table[symbol * kMaxCodes + static_cast<std::size_t>(s)];
-                if (longer == 0) break;
+    for (std::size_t i = 1; i < count;) {
+        // Most pixels only lengthen the string, and most of them come in
+        // runs of one index: sixteen or four at a time where the string
+        // goes on so.
+        int s = string;
+        while (i < count) {
+            const auto symbol = static_cast<std::uint8_t>(pixels[i] & kOwn);
+            if (const auto [steps, longer] = runAhead(i, kOwn, symbol, symbol, s); steps > 0) {
                 s = longer;
-                ++i;
-            }
-            string = s;
-            if (i == count) break;
-        } else {
-            // Unchanged pixels on a string that as many transparent ones
-            // continue go on so, as the choice below would take them where
-            // the two ways reach alike.
-            if (const auto [steps, longer] = runAhead(i, kEither, kEither, transparent, string); steps > 0) {
-                string = longer;
-                i += steps - 1;
+                i += steps;
                 continue;
             }
-            const std::uint8_t p = pixels[i];
-            const int longer = either(p) ? further(follower(string, own(p)), follower(string, transparent), i + 1)
-                                         : follower(string, own(p));
-            if (longer != 0) {
-                string = longer;
-                continue;
-            }
+            const int longer = table[symbol * kMaxCodes + static_cast<std::size_t>(s)];
+            if (longer == 0) break;
+            s = longer;
+            ++i;
         }
+        string = s;
+        if (i == count) break;
         writer.put(string, width);
         const double length = static_cast<double>(i - stringStart);
         stringStart = i;
         mean = mean == 0 ? length : mean + kMeanWeight * (length - mean);
-        const int symbol = firstSymbol(i);
+        const int symbol = pixels[i] & kOwn;
         bool clearNow = false;
         if (nextCode < kMaxCodes) {
             add(string, symbol);
@@ -231,7 +210,7 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
             if (nextCode > (1 << width) && width < 12) ++width;
             if (nextCode == kMaxCodes) {
                 meanWhenFull = mean;
-                clearNow = clearing == Clearing::WhenFull;
+                clearNow = way.clearing == Clearing::WhenFull;
             }
         } else {
             clearNow = mean < meanWhenFull * kWorse;
@@ -241,6 +220,7 @@ void GifLzwEncoder::encode(const std::uint8_t* pixels, std::size_t count, int mi
             reset();
         }
         string = symbol;
+        ++i;
     }
     writer.put(string, width);
     // The decoder adds a string for the last code too, before it reads the end.

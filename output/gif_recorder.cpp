@@ -1,17 +1,16 @@
 #include "output/gif_recorder.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cstring>
+#include <cstdio>
 #include <vector>
 
 namespace vt {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;         // the file gets large writes
-constexpr int kTryAllEvery = 24;                        // frames
+constexpr std::size_t kBufferBytes = 64 * 1024;  // the file gets large writes
+constexpr std::int64_t kTableOffset = 13;        // after the signature and the screen's description
 
 std::int64_t centis(std::int64_t nanos) { return (nanos + 5'000'000) / 10'000'000; }
 
@@ -19,33 +18,6 @@ void put16(std::vector<std::uint8_t>& out, int v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-
-// The first `count` colours of a palette, eight bits a channel.
-void putColours(std::vector<std::uint8_t>& out, const Palette& palette, int count) {
-    for (int i = 0; i < count; ++i) {
-        const Rgb6& c = palette[static_cast<std::size_t>(i)];
-        out.push_back(to8Bit(c.r));
-        out.push_back(to8Bit(c.g));
-        out.push_back(to8Bit(c.b));
-    }
-}
-
-// Bits for indices up to `highest`: at least 1 for a colour table (2
-// colours), at least 2 for the code, as GIF has them.
-int bitsFor(int highest) { return std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(highest)))); }
-
-// The ways a frame is encoded: its unchanged pixels as their own indices or
-// either, the table cleared when full or when worse.
-using Choice = GifLzwEncoder::Choice;
-using Clearing = GifLzwEncoder::Clearing;
-struct Way {
-    Choice choice;
-    Clearing clearing;
-};
-constexpr std::array<Way, 4> kWays = {{{Choice::Own, Clearing::WhenFull},
-                                       {Choice::Own, Clearing::WhenWorse},
-                                       {Choice::Either, Clearing::WhenFull},
-                                       {Choice::Either, Clearing::WhenWorse}}};
 
 }  // namespace
 
@@ -89,148 +61,35 @@ void GifRecorder::sampleLatest(std::int64_t nanos) {
     havePending_ = true;
 }
 
-int GifRecorder::framePixels(const Frame& f, int left, int top, int w, int h, bool samePalette, int& highest,
-                             int& highestChanged, long& changedCount) {
-    framePixels_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    std::uint8_t* out = framePixels_.data();
-    const auto row = [&](const Frame& frame, int y) {
-        return frame.pixels.data() + static_cast<std::ptrdiff_t>(y) * kScreenWidth + left;
-    };
-    // Unchanged pixels marked, and the highest index of all.
-    int highestAll = 0;
-    for (int y = top; y < top + h; ++y, out += w) {
-        const std::uint8_t* now = row(f, y);
-        const std::uint8_t* was = row(*shown_, y);
-        std::uint8_t rowHighest = 0;
-        for (int x = 0; x < w; ++x) {
-            const auto v = static_cast<std::uint8_t>(now[x] & 15);
-            const bool same = samePalette && now[x] == was[x];
-            out[x] = static_cast<std::uint8_t>(v | (same ? GifLzwEncoder::kEither : 0));
-            rowHighest = std::max(rowHighest, v);
-        }
-        highestAll = std::max(highestAll, static_cast<int>(rowHighest));
-    }
-    // The indices the changed pixels took (every pixel, without a frame
-    // before in these colours): eight at a time past those unchanged.
-    std::uint32_t changed = 0;
-    long changedPixels = 0;
-    const std::uint8_t* p = framePixels_.data();
-    const std::size_t n = framePixels_.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t eight = 0;
-        std::memcpy(&eight, p + i, 8);
-        if ((eight & 0x8080808080808080ull) == 0x8080808080808080ull) continue;
-        for (std::size_t k = i; k < i + 8; ++k)
-            if (p[k] < GifLzwEncoder::kEither) {
-                changed |= 1u << p[k];
-                ++changedPixels;
-            }
-    }
-    for (; i < n; ++i)
-        if (p[i] < GifLzwEncoder::kEither) {
-            changed |= 1u << p[i];
-            ++changedPixels;
-        }
-    highestChanged = changed == 0 ? 0 : static_cast<int>(std::bit_width(changed)) - 1;
-    highest = highestAll;
-    // The lowest index no changed pixel takes: small tables stay small.
-    const int transparent = changed == 0xFFFF ? -1 : std::countr_one(changed);
-    changedCount = changedPixels;
-    return samePalette ? transparent : -1;
-}
-
-std::vector<std::uint8_t> GifRecorder::encodeFrame(int transparent, int highest, int highestChanged, long changed,
-                                                   bool& usesTransparent, int& codeSize) {
-    // Every way on a frame unlike the one they were last all tried on (in
-    // size, in how much changed, in whether a transparent index was free)
-    // and now and then; else only the way that won then: the winner of one
-    // frame mostly wins the next ones of a scene.
-    const bool canChoose = transparent >= 0;
-    const int ways = canChoose ? static_cast<int>(kWays.size()) : 2;
-    const long area = static_cast<long>(framePixels_.size());
-    const auto unlike = [](long a, long b) { return a > 2 * b + 64 || b > 2 * a + 64; };
-    const bool tryAll = canChoose != trials_.couldChoose || unlike(area, trials_.area) ||
-                        unlike(changed, trials_.changed) || trials_.since >= kTryAllEvery;
-    if (tryAll) trials_ = {canChoose, area, changed, 0, trials_.winner};
-    ++trials_.since;
-    if (trials_.winner >= ways) trials_.winner = 0;
-    std::vector<std::uint8_t> best, trial;
-    int bestWay = -1;
-    for (int way = 0; way < ways; ++way) {
-        if (!tryAll && way != trials_.winner) continue;
-        const Way& w = kWays[static_cast<std::size_t>(way)];
-        const bool either = w.choice == Choice::Either;
-        const int size = std::max(2, bitsFor(either ? std::max(highestChanged, transparent) : highest));
-        trial.clear();
-        lzw_.encode(framePixels_.data(), framePixels_.size(), size, either ? transparent : 0, w.choice, w.clearing,
-                    trial);
-        if (bestWay < 0 || trial.size() < best.size()) {
-            best.swap(trial);
-            bestWay = way;
-            usesTransparent = either;
-            codeSize = size;
-        }
-    }
-    trials_.winner = bestWay;
-    return best;
-}
-
 void GifRecorder::writePending(std::int64_t untilNanos) {
     const Frame& f = *pending_;
-    const std::int64_t endCentis = centis(untilNanos);
-    const bool samePalette = haveShown_ && shown_->palette == f.palette;
-
-    // The rectangle that changed; the whole screen when the colours did.
-    int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
-    if (samePalette) {
-        left = kScreenWidth;
-        right = -1;
-        top = kScreenHeight;
-        bottom = -1;
-        for (int y = 0; y < kScreenHeight; ++y) {
-            const auto* a = &f.pixels[static_cast<std::size_t>(y * kScreenWidth)];
-            const auto* b = &shown_->pixels[static_cast<std::size_t>(y * kScreenWidth)];
-            if (std::memcmp(a, b, kScreenWidth) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            int l = 0;
-            while (a[l] == b[l]) ++l;
-            int r = kScreenWidth - 1;
-            while (a[r] == b[r]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
-        if (right < 0) left = right = top = bottom = 0;  // keeps the delay; one pixel, unchanged
-    }
-    const int w = right - left + 1, h = bottom - top + 1;
-    int highest = 0, highestChanged = 0;
-    long changed = 0;
-    const int transparent = framePixels(f, left, top, w, h, samePalette, highest, highestChanged, changed);
-    bool usesTransparent = false;
-    int codeSize = 2;
-    Encoded e;
-    e.data = encodeFrame(transparent, highest, highestChanged, changed, usesTransparent, codeSize);
-    e.palette = f.palette;
-    // An own colour table needs every index the data can hold: with the
-    // unchanged pixels either, those below the code's limit.
-    const int used = usesTransparent ? std::min(highest, (1 << codeSize) - 1) : highest;
-    e.colours = 1 << bitsFor(used);
+    if (!headerWritten_) writeHeader(f.palette);
+    GifFrameEncoder::Encoded& e = encoded_;
+    encoder_.encode(f, haveShown_ ? shown_.get() : nullptr, e);
 
     // The frame lasts until the next different picture was sampled; it is
     // drawn over the last (disposal 1: left in place).
-    const std::int64_t startCentis = centis(f.nanos);
-    const int delay = static_cast<int>(std::clamp<std::int64_t>(endCentis - startCentis, 0, 65535));
-    e.head = {0x21, 0xF9, 4, static_cast<std::uint8_t>(1 << 2 | (usesTransparent ? 1 : 0))};
-    put16(e.head, delay);
-    e.head.push_back(static_cast<std::uint8_t>(usesTransparent ? transparent : 0));
-    e.head.push_back(0);
-    e.head.push_back(0x2C);
-    put16(e.head, left);
-    put16(e.head, top);
-    put16(e.head, w);
-    put16(e.head, h);
-    add(e);
+    const int delay = static_cast<int>(std::clamp<std::int64_t>(centis(untilNanos) - centis(f.nanos), 0, 65535));
+    const bool transparent = e.transparent >= 0;
+    const std::uint8_t control[] = {0x21, 0xF9, 4, static_cast<std::uint8_t>(1 << 2 | (transparent ? 1 : 0))};
+    buffer_.insert(buffer_.end(), control, control + sizeof control);
+    put16(buffer_, delay);
+    buffer_.push_back(static_cast<std::uint8_t>(transparent ? e.transparent : 0));
+    buffer_.push_back(0);
+    buffer_.push_back(0x2C);
+    put16(buffer_, e.left);
+    put16(buffer_, e.top);
+    put16(buffer_, e.width);
+    put16(buffer_, e.height);
+    if (e.ownColours.empty()) {
+        buffer_.push_back(0);
+    } else {
+        const int bits = std::countr_zero(e.ownColours.size() / 3);
+        buffer_.push_back(static_cast<std::uint8_t>(0x80 | (bits - 1)));
+        buffer_.insert(buffer_.end(), e.ownColours.begin(), e.ownColours.end());
+    }
+    buffer_.insert(buffer_.end(), e.data.begin(), e.data.end());
+    flushIfFull();
 
     std::swap(shown_, pending_);
     haveShown_ = true;
@@ -238,39 +97,23 @@ void GifRecorder::writePending(std::int64_t untilNanos) {
     ++framesWritten_;
 }
 
-void GifRecorder::add(const Encoded& frame) {
-    if (!headerWritten_) writeHeader(frame.palette);
-    put(frame);
-    flushIfFull();
-}
-
-void GifRecorder::writeHeader(const Palette& global) {
-    global_ = global;
+void GifRecorder::writeHeader(const Palette& first) {
+    table_.start(first);
     const char signature[] = "GIF89a";
     buffer_.insert(buffer_.end(), signature, signature + 6);
     put16(buffer_, kScreenWidth);
     put16(buffer_, kScreenHeight);
-    // A colour table of sixteen, colours of 8 bits a channel (stated as 4,
-    // as the usual writers state it), background 0, square pixels.
-    buffer_.push_back(0x80 | 0x30 | 0x03);
+    // The file's colour table, colours of 8 bits a channel (stated as 4, as
+    // the usual writers state it), background 0, square pixels. What it
+    // holds is known at the end; it is written again then.
+    buffer_.push_back(static_cast<std::uint8_t>(0x80 | 0x30 | (GifColourTable::kBits - 1)));
     buffer_.push_back(0);
     buffer_.push_back(0);
-    putColours(buffer_, global_, 16);
+    table_.put(buffer_);
     // Loop forever, as shared pictures of a show do.
     const std::uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     buffer_.insert(buffer_.end(), loop, loop + sizeof loop);
     headerWritten_ = true;
-}
-
-void GifRecorder::put(const Encoded& frame) {
-    buffer_.insert(buffer_.end(), frame.head.begin(), frame.head.end());
-    if (frame.palette == global_) {
-        buffer_.push_back(0);
-    } else {
-        buffer_.push_back(static_cast<std::uint8_t>(0x80 | (bitsFor(frame.colours - 1) - 1)));
-        putColours(buffer_, frame.palette, frame.colours);
-    }
-    buffer_.insert(buffer_.end(), frame.data.begin(), frame.data.end());
 }
 
 void GifRecorder::finish(std::int64_t endNanos) {
@@ -280,6 +123,10 @@ void GifRecorder::finish(std::int64_t endNanos) {
     if (havePending_) writePending(std::max(endNanos, pending_->nanos + 10'000'000));
     if (!headerWritten_) writeHeader(defaultPalette());
     buffer_.push_back(0x3B);
+    file_.write(buffer_);
+    buffer_.clear();
+    table_.put(buffer_);
+    file_.seek(kTableOffset, SEEK_SET);
     file_.write(buffer_);
     buffer_.clear();
     file_.commit();

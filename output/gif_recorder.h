@@ -1,19 +1,17 @@
 #pragma once
 // Records a run as an animated GIF: at a fixed frame rate of show time, the
-// picture the display shows then. The file's colour table is the first
-// frame's palette, and a frame in another palette carries its own, no larger
-// than the indices it uses; the file is written as the frames come. While the palette stays, a frame stores
-// only the rectangle that changed, with the pixels in it that did not change
-// transparent wherever that makes the code shorter.
-#include <array>
+// picture the display shows then, each frame drawn over the last
+// (GifFrameEncoder says how a frame is stored). The file's colour table
+// gathers every colour the frames show (GifColourTable); the file is written
+// as the frames come, and its colour table again at the end.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "device/screen.h"
 #include "output/file.h"
-#include "output/gif_lzw.h"
+#include "output/gif_colour_table.h"
+#include "output/gif_frame_encoder.h"
 #include "output/recorder.h"
 
 namespace vt {
@@ -33,36 +31,14 @@ public:
     int framesWritten() const override { return framesWritten_; }
 
 private:
-    struct Frame {
-        std::array<std::uint8_t, kPixelCount> pixels{};
-        Palette palette{};
+    struct Frame : GifPicture {
         std::int64_t nanos = 0;
-    };
-    // A frame encoded: its control block and place, its palette, how many
-    // colours its own table would need, and its image data.
-    struct Encoded {
-        std::vector<std::uint8_t> head;  // up to the image descriptor's flags
-        Palette palette{};
-        int colours = 16;
-        std::vector<std::uint8_t> data;
     };
     // Samples the latest picture at `nanos`.
     void sampleLatest(std::int64_t nanos);
     void writePending(std::int64_t untilNanos);
-    // The changed rectangle's pixels as the encoder takes them (unchanged
-    // ones marked kEither where a transparent index is free, which is
-    // returned; -1: none), the highest index of every pixel and of the
-    // changed ones, and how many changed.
-    int framePixels(const Frame& f, int left, int top, int w, int h, bool samePalette, int& highest,
-                    int& highestChanged, long& changedCount);
-    // The image data the smallest of the ways tried makes.
-    std::vector<std::uint8_t> encodeFrame(int transparent, int highest, int highestChanged, long changed,
-                                          bool& usesTransparent, int& codeSize);
-    // Writes the frame, after the start of the file for the first.
-    void add(const Encoded& frame);
-    // The start of the file, its colour table the first frame's palette.
-    void writeHeader(const Palette& global);
-    void put(const Encoded& frame);
+    // The start of the file, its colour table begun with the first frame's palette.
+    void writeHeader(const Palette& first);
     void flushIfFull();
 
     OutputFile file_;
@@ -75,16 +51,9 @@ private:
     std::unique_ptr<Frame> pending_;  // sampled, not yet written (its delay is not known yet)
     bool havePending_ = false, haveShown_ = false;
     bool headerWritten_ = false;
-    Palette global_{};  // the file's colour table
-    std::vector<std::uint8_t> framePixels_;
-    GifLzwEncoder lzw_;
-    // The frame on which every way was last tried, and the one that won.
-    struct Trials {
-        bool couldChoose = false;
-        long area = -1, changed = -1;
-        int since = 0;  // frames
-        int winner = 0;
-    } trials_;
+    GifColourTable table_;  // the file's
+    GifFrameEncoder encoder_{table_};
+    GifFrameEncoder::Encoded encoded_;
     int framesWritten_ = 0;
     bool finished_ = false;
 };

@@ -102,6 +102,69 @@ TEST_F(FloodFillTest, AwkwardShapes) {
     expectLikeReference(639, 479, 15);
 }
 
+// Columns whose sides stay where they are, which the fill paints row after
+// row, and what ends that: a bound pixel inside, a side that opens or moves,
+// the screen's edges.
+TEST_F(FloodFillTest, StraightColumns) {
+    struct Column {
+        const char* name;
+        std::function<void(Device&)> draw;
+        std::vector<std::pair<float, float>> seeds;  // filled one after another
+    };
+    const auto sides = [](Device& dev, float l, float r) {
+        dev.drawLine(l, 0, l, 479, 15);
+        dev.drawLine(r, 0, r, 479, 15);
+    };
+    const Column columns[] = {
+        {"OpenToTheTopAndBottomRows", [&](Device& dev) { sides(dev, 100, 200); }, {{150, 240}}},
+        {"BoundPixelsInside",
+         [&](Device& dev) {
+             sides(dev, 100, 200);
+             dev.setPixel(150, 300, 15);
+             dev.setPixel(101, 310, 15);  // next to a side
+             dev.setPixel(199, 320, 15);
+             dev.setPixel(150, 100, 15);
+         },
+         {{150, 240}}},
+        {"ASideOpensAndCloses",
+         [&](Device& dev) {
+             dev.drawLine(100, 0, 100, 299, 15);
+             dev.drawLine(100, 306, 100, 479, 15);
+             dev.drawLine(60, 290, 60, 320, 15);
+             dev.drawLine(60, 290, 100, 290, 15);
+             dev.drawLine(60, 320, 100, 320, 15);
+             dev.drawLine(200, 0, 200, 349, 15);
+             dev.drawLine(200, 356, 200, 479, 15);
+             dev.drawLine(240, 340, 240, 365, 15);
+             dev.drawLine(200, 340, 240, 340, 15);
+             dev.drawLine(200, 365, 240, 365, 15);
+         },
+         {{150, 20}}},
+        {"StepsInBothSides",
+         [&](Device& dev) {
+             for (int k = 0; k < 8; ++k) {
+                 const float y0 = static_cast<float>(k * 60), y1 = y0 + 59;
+                 dev.drawLine(static_cast<float>(100 + k * 5), y0, static_cast<float>(100 + k * 5), y1, 15);
+                 dev.drawLine(static_cast<float>(300 - k * 7), y0, static_cast<float>(300 - k * 7), y1, 15);
+             }
+         },
+         {{200, 479}}},
+        {"AgainstTheScreensSides",
+         [&](Device& dev) {
+             dev.drawLine(320, 0, 320, 479, 15);
+             dev.setPixel(0, 200, 15);
+             dev.setPixel(639, 250, 15);
+         },
+         {{10, 10}, {600, 400}}},
+    };
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.name);
+        d.clearScreen();
+        c.draw(d);
+        for (const auto& [x, y] : c.seeds) expectLikeReference(x, y, 15);
+    }
+}
+
 TEST_F(FloodFillTest, NothingPainted) {
     d.drawLine(0, 0, 639, 479, 6);
     d.fillBox(0, 75, 639, 75, 6);

@@ -1,6 +1,7 @@
 // The GIF image data of our own encoder, read back by giflib: every pixel as
 // it was given, or for one that could be either, its own index or the
-// transparent one; through the table's filling, clearing and code widths.
+// transparent one as the way asks; through the table's filling, clearing and
+// code widths.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -16,11 +17,11 @@
 namespace vt {
 namespace {
 
-using Choice = GifLzwEncoder::Choice;
 using Clearing = GifLzwEncoder::Clearing;
+using Way = GifLzwEncoder::Way;
 constexpr std::uint8_t kEither = GifLzwEncoder::kEither;
 
-// A one-image GIF of w x h around the image data, with a table of 16 colours.
+// A one-image GIF of w x h around the image data, with a table of 64 colours.
 std::vector<std::uint8_t> gifAround(const std::vector<std::uint8_t>& data, int w, int h) {
     std::vector<std::uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
     const auto put16 = [&](int v) {
@@ -29,8 +30,8 @@ std::vector<std::uint8_t> gifAround(const std::vector<std::uint8_t>& data, int w
     };
     put16(w);
     put16(h);
-    g.insert(g.end(), {0xF3, 0, 0});
-    for (int i = 0; i < 16; ++i) g.insert(g.end(), {static_cast<std::uint8_t>(i * 16), 0, 0});
+    g.insert(g.end(), {0xF5, 0, 0});
+    for (int i = 0; i < 64; ++i) g.insert(g.end(), {static_cast<std::uint8_t>(i * 4), 0, 0});
     g.push_back(0x2C);
     put16(0);
     put16(0);
@@ -78,29 +79,52 @@ void PrintTo(const LzwCase& c, std::ostream* os) { *os << c.name; }
 
 class GifLzw : public ::testing::TestWithParam<LzwCase> {};
 
+// How long the run of pixels marked kEither through each pixel is (0 for
+// those not marked).
+std::vector<std::size_t> runLengths(const std::vector<std::uint8_t>& pixels) {
+    std::vector<std::size_t> runs(pixels.size(), 0);
+    for (std::size_t i = 0; i < pixels.size();) {
+        if ((pixels[i] & kEither) == 0) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < pixels.size() && (pixels[j] & kEither) != 0) ++j;
+        std::fill(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j), j - i);
+        i = j;
+    }
+    return runs;
+}
+
 TEST_P(GifLzw, GiflibReadsBackEveryPixelInEveryWay) {
     const LzwCase& c = GetParam();
     std::mt19937 random(7);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.w) * static_cast<std::size_t>(c.h));
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = c.pixel(static_cast<int>(i), random);
+    const std::vector<std::size_t> runs = runLengths(pixels);
     GifLzwEncoder encoder;
-    for (const Choice choice : {Choice::Own, Choice::Either}) {
+    // All as their own; every unchanged pixel transparent; runs of five and up.
+    for (const std::size_t transparentRuns : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
         for (const Clearing clearing : {Clearing::WhenFull, Clearing::WhenWorse}) {
-            const std::string way = std::string(choice == Choice::Own ? "own" : "either") + ", " +
+            const std::string way = "transparent runs from " + std::to_string(transparentRuns) + ", " +
                                     (clearing == Clearing::WhenFull ? "cleared when full" : "cleared when worse");
             // Without a choice every index must fit the code.
-            const int codeSize = choice == Choice::Own ? GifLzwEncoder::kMaxCodeSize : c.codeSize;
+            const bool own = transparentRuns == 0;
+            const int codeSize = own ? GifLzwEncoder::kMaxCodeSize : c.codeSize;
             std::vector<std::uint8_t> data;
-            encoder.encode(pixels.data(), pixels.size(), codeSize, c.transparent, choice, clearing, data);
+            encoder.encode(pixels.data(), pixels.size(), codeSize, c.transparent, Way{transparentRuns, clearing}, data);
             ASSERT_EQ(data.front(), codeSize) << way;
             const std::vector<std::uint8_t> back = decoded(gifAround(data, c.w, c.h));
             ASSERT_EQ(back.size(), pixels.size()) << way << ": giflib could not read it";
             for (std::size_t i = 0; i < pixels.size(); ++i) {
-                const int own = pixels[i] & ~kEither;
-                if ((pixels[i] & kEither) == 0 || choice == Choice::Own) {
-                    ASSERT_EQ(back[i], own) << way << ", pixel " << i;
-                } else if (own < (1 << codeSize)) {
-                    ASSERT_TRUE(back[i] == own || back[i] == c.transparent) << way << ", pixel " << i << ": " << int{back[i]};
+                const int ownIndex = pixels[i] & ~kEither;
+                if ((pixels[i] & kEither) == 0 || own) {
+                    ASSERT_EQ(back[i], ownIndex) << way << ", pixel " << i;
+                } else if (ownIndex < (1 << codeSize)) {
+                    ASSERT_TRUE(back[i] == ownIndex || back[i] == c.transparent)
+                        << way << ", pixel " << i << ": " << int{back[i]};
+                    ASSERT_EQ(back[i], runs[i] >= transparentRuns ? c.transparent : ownIndex)
+                        << way << ", pixel " << i << " in a run of " << runs[i];
                 } else {
                     ASSERT_EQ(back[i], c.transparent) << way << ", pixel " << i << ": its own index is too large";
                 }
@@ -119,6 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Noise fills the table many times over: clear codes, widths back to the start.
         LzwCase{"NoiseOfSixteenIndices", 640, 300, 4, 0,
                 [](int, std::mt19937& r) { return static_cast<std::uint8_t>(r() % 16); }},
+        LzwCase{"NoiseOfSixtyFourIndices", 640, 100, 6, 63,
+                [](int, std::mt19937& r) { return static_cast<std::uint8_t>(r() % 63); }},
         LzwCase{"NoiseInTwoBitCodes", 333, 77, 2, 3,
                 [](int, std::mt19937& r) { return static_cast<std::uint8_t>(r() % 3); }},
         // Unchanged noise with changed stripes: the choice at every pixel.
@@ -151,8 +177,8 @@ TEST(GifLzwChoice, UnchangedNoiseCostsNextToNothing) {
     pixels[1000] = 4;  // one pixel changed
     GifLzwEncoder encoder;
     std::vector<std::uint8_t> own, either;
-    encoder.encode(pixels.data(), pixels.size(), 4, 0, Choice::Own, Clearing::WhenFull, own);
-    encoder.encode(pixels.data(), pixels.size(), 4, 0, Choice::Either, Clearing::WhenFull, either);
+    encoder.encode(pixels.data(), pixels.size(), 4, 0, Way{0, Clearing::WhenFull}, own);
+    encoder.encode(pixels.data(), pixels.size(), 4, 0, Way{1, Clearing::WhenFull}, either);
     EXPECT_LT(either.size() * 50, own.size()) << either.size() << " bytes against " << own.size();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,7 @@ TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
         rec.observe(s, 80 * kMs);  // unchanged: frame 2 lasts longer
         rec.observe(s, 120 * kMs);
         s.palette[4] = {63, 0, 0};
-        rec.observe(s, 160 * kMs);  // frame 3: new colours, so the whole screen
+        rec.observe(s, 160 * kMs);  // frame 3: new colours, where attribute 4 is
         rec.finish(500 * kMs);
         EXPECT_EQ(rec.framesWritten(), 3);
     }
@@ -66,12 +67,17 @@ TEST(GifRecorder, FramesDelaysRectanglesAndColours) {
     const ColorMapObject* map = second.ImageDesc.ColorMap ? second.ImageDesc.ColorMap : f.gif->SColorMap;
     EXPECT_EQ(map->Colors[4].Red, 170);  // default red (42, 0, 0)
 
+    // Only the pixels whose colour changed, in a colour the file's table has
+    // gained: the second frame's red stays where it was.
     const SavedImage& third = f.gif->SavedImages[2];
-    EXPECT_EQ(third.ImageDesc.Width, 640);
-    EXPECT_EQ(third.ImageDesc.Height, 480);
-    ASSERT_NE(third.ImageDesc.ColorMap, nullptr);
-    EXPECT_EQ(third.ImageDesc.ColorMap->Colors[4].Red, 255);
-    EXPECT_EQ(third.ImageDesc.ColorMap->Colors[1].Blue, 170);
+    EXPECT_EQ(third.ImageDesc.Left, 100);
+    EXPECT_EQ(third.ImageDesc.Top, 50);
+    EXPECT_EQ(third.ImageDesc.Width, 11);
+    EXPECT_EQ(third.ImageDesc.Height, 11);
+    const ColorMapObject* thirdMap = third.ImageDesc.ColorMap ? third.ImageDesc.ColorMap : f.gif->SColorMap;
+    EXPECT_EQ(thirdMap->Colors[third.RasterBits[0]].Red, 255);
+    EXPECT_EQ(f.gif->SColorMap->Colors[4].Red, 170);
+    EXPECT_EQ(f.gif->SColorMap->Colors[1].Blue, 170);
 }
 
 // A picture as a viewer sees it, in 8-bit colours, as one number.
@@ -84,11 +90,32 @@ std::uint64_t seenAs(const std::array<std::uint8_t, kPixelCount>& pixels, const 
     return h;
 }
 
+// Draws frame k of a file over the canvas, in 8-bit colours; its graphic
+// control block in gcb. Fails where an index is outside its colour table.
+using Rgb8 = std::array<std::uint8_t, 3>;
+::testing::AssertionResult drawFrame(const GifFile& f, int k, std::vector<Rgb8>& canvas, GraphicsControlBlock& gcb) {
+    const SavedImage& image = f.gif->SavedImages[k];
+    const GifImageDesc& desc = image.ImageDesc;
+    gcb = GraphicsControlBlock{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(f.gif, k, &gcb);
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : f.gif->SColorMap;
+    for (int y = 0; y < desc.Height; ++y)
+        for (int x = 0; x < desc.Width; ++x) {
+            const int v = image.RasterBits[y * desc.Width + x];
+            if (v == gcb.TransparentColor) continue;
+            if (v >= map->ColorCount) return ::testing::AssertionFailure() << "index " << v << " outside the table";
+            const GifColorType& c = map->Colors[v];
+            canvas[static_cast<std::size_t>((desc.Top + y) * kScreenWidth + desc.Left + x)] = {c.Red, c.Green, c.Blue};
+        }
+    return ::testing::AssertionSuccess();
+}
+
 // A whole show, recorded and read back: every frame shows, from its start,
-// the picture the display had been handed last by then, pixel for pixel. The
-// file's colour table is the first frame's palette; a frame carries its own
-// only where its palette is another; unchanged pixels are transparent in
-// many frames.
+// the picture the display had been handed last by then, pixel for pixel in
+// its colours. The file's colour table holds the colours of all its
+// palettes, so that a frame carries its own only where that is smaller;
+// unchanged pixels are transparent in many frames.
 TEST(GifRecorder, AWholeShowReadBackShowsEachPictureAtItsTime) {
     const testing::TempFolder folder("vt-gif-test");
     const fs::path path = folder.path / "show.gif";
@@ -122,54 +149,88 @@ TEST(GifRecorder, AWholeShowReadBackShowsEachPictureAtItsTime) {
     ASSERT_EQ(f.gif->ImageCount, frames);
     ASSERT_GT(frames, 300);
     ASSERT_NE(f.gif->SColorMap, nullptr);
-    const auto colours = [](const ColorMapObject* map, std::size_t i) {
-        return std::array<int, 3>{map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
+    // The shown picture in 8-bit colours, and its number as seenAs gives it.
+    std::vector<Rgb8> canvas(kPixelCount, {0, 0, 0});
+    const auto seen = [&] {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const auto& rgb : canvas)
+            for (const std::uint8_t v : rgb) h = (h ^ v) * 1099511628211ull;
+        return h;
     };
-    const auto sameColours = [&](const ColorMapObject* map, const Palette& palette) {
-        for (std::size_t i = 0; i < static_cast<std::size_t>(map->ColorCount) && i < 16; ++i)
-            if (colours(map, i) != std::array<int, 3>{to8Bit(palette[i].r), to8Bit(palette[i].g), to8Bit(palette[i].b)})
-                return false;
-        return true;
-    };
-    std::array<std::uint8_t, kPixelCount> canvas{};
-    Palette canvasColours{};
     std::int64_t centis = (handed.front().nanos + 5'000'000) / 10'000'000;
     int transparentFrames = 0, ownTables = 0;
     for (int k = 0; k < frames; ++k) {
-        const SavedImage& image = f.gif->SavedImages[k];
-        const GifImageDesc& desc = image.ImageDesc;
+        const GifImageDesc& desc = f.gif->SavedImages[k].ImageDesc;
         GraphicsControlBlock gcb{};
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(f.gif, k, &gcb);
+        ASSERT_TRUE(drawFrame(f, k, canvas, gcb)) << "frame " << k;
         transparentFrames += gcb.TransparentColor != NO_TRANSPARENT_COLOR;
-        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : f.gif->SColorMap;
+        if (desc.ColorMap != nullptr) {
+            ++ownTables;
+            EXPECT_LT(desc.ColorMap->ColorCount, f.gif->SColorMap->ColorCount) << "frame " << k;
+        }
         // The picture handed over last by the frame's start.
         const std::int64_t start = k == 0 ? handed.front().nanos : centis * 10'000'000;
         const auto last = std::upper_bound(handed.begin(), handed.end(), start,
                                            [](std::int64_t t, const Handed& h) { return t < h.nanos; });
         ASSERT_NE(last, handed.begin());
         const Handed& want = *(last - 1);
-        if (desc.ColorMap != nullptr) {
-            ++ownTables;
-            EXPECT_FALSE(sameColours(f.gif->SColorMap, want.palette)) << "frame " << k << " carries the file's colours";
-        } else {
-            EXPECT_TRUE(sameColours(f.gif->SColorMap, want.palette)) << "frame " << k;
-        }
-        ASSERT_TRUE(sameColours(map, want.palette)) << "frame " << k;
-        for (int y = 0; y < desc.Height; ++y)
-            for (int x = 0; x < desc.Width; ++x) {
-                const int v = image.RasterBits[y * desc.Width + x];
-                if (v == gcb.TransparentColor) continue;
-                ASSERT_LT(v, map->ColorCount) << "frame " << k;
-                canvas[static_cast<std::size_t>((desc.Top + y) * kScreenWidth + desc.Left + x)] = static_cast<std::uint8_t>(v);
-            }
-        canvasColours = want.palette;  // the colours checked above
-        ASSERT_EQ(seenAs(canvas, canvasColours), want.seen) << "frame " << k << " at " << start << " ns";
+        ASSERT_EQ(seen(), want.seen) << "frame " << k << " at " << start << " ns";
         centis += gcb.DelayTime;
     }
     EXPECT_GT(transparentFrames, frames / 8);
-    EXPECT_GT(ownTables, 0);
+    int paletteChanges = 0;
+    for (std::size_t i = 1; i < handed.size(); ++i) paletteChanges += handed[i].palette != handed[i - 1].palette;
+    EXPECT_GE(paletteChanges, 3) << "the title's palette, the default again, the night's";
+    EXPECT_GT(ownTables, 0) << "the night flight's few colours";
     EXPECT_LT(ownTables, frames);
+}
+
+// Palettes of more new colours than the file's table holds: every frame
+// still shows its picture in its colours, those past the table's room in a
+// table of the frame's own; a palette that keeps half its colours changes
+// only the pixels of the other half.
+TEST(GifRecorder, MorePalettesThanTheFileTableHoldsStillShowEveryColour) {
+    const testing::TempFolder folder("vt-gif-test");
+    const fs::path path = folder.path / "colours.gif";
+    std::vector<Screen> handed;
+    {
+        GifRecorder rec(checkOutputPath(path), 25);
+        Screen s;
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)  // attributes 8-15 only in the bottom right quarter
+                s.at(x, y) = static_cast<std::uint8_t>(y < 240 ? x / 80 : x >= 320 ? 8 + (x - 320) / 40 : 0);
+        for (int k = 0; k < 10; ++k) {
+            // Every second palette keeps the colours of attributes 0-7.
+            for (int a = k % 2 == 1 ? 8 : 0; a < 16; ++a)
+                s.palette[static_cast<std::size_t>(a)] = {static_cast<std::uint8_t>(k * 6), static_cast<std::uint8_t>(a * 4), 63};
+            s.at(330 + k * 7, 300) = static_cast<std::uint8_t>(8 + k % 8);
+            rec.observe(s, k * 40 * kMs);
+            handed.push_back(s);
+        }
+        rec.finish(400 * kMs);
+        EXPECT_EQ(rec.framesWritten(), 10);
+    }
+    GifFile f(path.string());
+    ASSERT_NE(f.gif, nullptr);
+    ASSERT_EQ(f.gif->ImageCount, 10);
+    std::vector<Rgb8> canvas(kPixelCount);
+    int ownTables = 0;
+    for (int k = 0; k < 10; ++k) {
+        const GifImageDesc& desc = f.gif->SavedImages[k].ImageDesc;
+        ownTables += desc.ColorMap != nullptr;
+        if (k % 2 == 1) {
+            EXPECT_LE(desc.Width * desc.Height, kPixelCount / 4) << "frame " << k << ": half the colours stay";
+        }
+        GraphicsControlBlock gcb{};
+        ASSERT_TRUE(drawFrame(f, k, canvas, gcb)) << "frame " << k;
+        const Screen& want = handed[static_cast<std::size_t>(k)];
+        for (std::size_t i = 0; i < kPixelCount; ++i) {
+            const Rgb6& c = want.palette[want.pixels[i] & 15];
+            ASSERT_EQ(canvas[i], (Rgb8{to8Bit(c.r), to8Bit(c.g), to8Bit(c.b)}))
+                << "frame " << k << ", pixel " << i;
+        }
+    }
+    EXPECT_GT(ownTables, 0) << "the colours of the later palettes find no room in the file's table";
 }
 
 TEST(GifRecorder, AnUnwritablePathFailsAtOnceAndAbandonedRecordingsLeaveNothing) {
