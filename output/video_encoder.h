@@ -1,8 +1,10 @@
 #pragma once
-// A video file being encoded through FFmpeg's libraries: H.264 in MP4 or VP9
-// in WebM (output/video_encodings.cpp says how), at a constant frame rate,
-// its index before its frames. The file is an OutputFile: it takes its name only when
-// finished, and an encoder destroyed before that leaves nothing behind.
+// A video file being encoded: H.264 in MP4 or VP9 in WebM
+// (output/video_encodings.cpp says how). Its frames lie on a grid of 1 /
+// fps seconds, each shown until the next one's time: a picture held over
+// many moments is one frame. Its index comes before its frames. The file is
+// an OutputFile: it takes its name only when finished, and an encoder
+// destroyed before that leaves nothing behind.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +18,9 @@ namespace vt {
 // Whether the installed libraries have the format's container and encoder.
 bool canEncode(const VideoFormat& format);
 
+class VideoFile;
+class VideoCodec;
+
 class VideoEncoder {
 public:
     // Starts the file. Throws OutputError when it cannot be made or the
@@ -26,27 +31,23 @@ public:
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
 
-    // The picture the next frames show, to be filled in, laid out so.
+    // The picture the next frame shows, to be filled in, laid out so.
     PicturePlanes newPicture();
     PictureLayout layout() const { return layout_; }
     // See VideoEncoding::colourBudget.
     int colourBudget() const { return colourBudget_; }
-    // Encodes the current picture as the next frame. Throws OutputError.
-    void encodeFrame();
-    // Encodes what the encoder still holds, ends the file and puts it in
-    // place. Throws OutputError.
-    void finish();
+    // Encodes the picture as the frame shown from moment `at` (in frames of
+    // the rate, later than the frame before). Throws OutputError.
+    void encodeFrame(std::int64_t at);
+    // Encodes what the encoder still holds, ends the last frame at moment
+    // `end`, ends the file and puts it in place. Throws OutputError.
+    void finish(std::int64_t end);
 
     std::int64_t framesEncoded() const { return frames_; }
 
 private:
-    void check(int result, const char* what) const;
-    void writePackets();
-
-    struct Sink;
-    struct Codec;
-    std::unique_ptr<Sink> sink_;
-    std::unique_ptr<Codec> codec_;
+    std::unique_ptr<VideoFile> file_;
+    std::unique_ptr<VideoCodec> codec_;
     std::int64_t frames_ = 0;
     PictureLayout layout_ = PictureLayout::Yuv420;
     int colourBudget_ = 0;

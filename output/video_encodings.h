@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <optional>
 #include <vector>
 
 #include "output/video_maker.h"
@@ -17,6 +18,13 @@ struct LibraryOption {
     const char* value;
 };
 
+// VP9 as libvpx itself encodes it (output/vp9_video_codec.cpp).
+struct Vp9Settings {
+    int profile;          // 0 for 4:2:0, 1 for 4:4:4
+    int speed;            // libvpx's cpu-used, in its realtime mode
+    int tileColumnsLog2;  // columns a decoder may decode side by side
+};
+
 struct VideoEncoding {
     AVPixelFormat pixelFormat;
     PictureLayout layout;
@@ -26,9 +34,10 @@ struct VideoEncoding {
     // For Y'CbCr: how many levels the browsers' conversion may be off
     // (output/video_colours.h).
     int colourBudget;
-    // Threads of the encoder: more make a show's file hardly sooner, and each
-    // holds pictures of its own.
+    // Threads of the encoder (output/video_encodings.cpp says why one).
     int threads;
+    // Through libvpx, or else FFmpeg's encoder of the format with these options.
+    std::optional<Vp9Settings> vp9;
     std::vector<LibraryOption> encoder;
     std::vector<LibraryOption> container;
 };

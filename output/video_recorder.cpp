@@ -15,18 +15,27 @@ VideoRecorder::VideoRecorder(const OutputTarget& target, const VideoFormat& form
       encoder_(target, format, kScreenWidth * scale, kScreenHeight * scale, framesPerSecond, calls),
       colours_(encoder_.colourBudget()) {}
 
+void VideoRecorder::writeShownAt(std::int64_t moment) {
+    const Palette& palette = shown_->palette;
+    const auto& colours = encoder_.layout() == PictureLayout::Yuv420 ? colours_.of(palette) : kNoColours;
+    fillVideoPicture(shown_->pixels, palette, colours, scale_, encoder_.layout(), encoder_.newPicture());
+    encoder_.encodeFrame(moment);
+    shownAt_ = moment;
+}
+
 void VideoRecorder::writeFramesBefore(std::int64_t nanos) {
-    // Frame k starts at k / fps seconds: exact in whole nanoseconds times fps.
-    const auto startsBefore = [&](std::int64_t k) { return k * kSecond < nanos * framesPerSecond_; };
-    while (startsBefore(encoder_.framesEncoded())) {
-        if (heldIsNew_) {
-            const Palette& palette = held_->palette;
-            const auto& colours = encoder_.layout() == PictureLayout::Yuv420 ? colours_.of(palette) : kNoColours;
-            fillVideoPicture(held_->pixels, palette, colours, scale_, encoder_.layout(), encoder_.newPicture());
-            heldIsNew_ = false;
+    // Moment k is k / fps seconds: exact in whole nanoseconds times fps.
+    const std::int64_t scaled = nanos * framesPerSecond_;
+    if (nextMoment_ * kSecond >= scaled) return;
+    if (heldIsNew_) {
+        heldIsNew_ = false;
+        if (encoder_.framesEncoded() == 0 || !held_->looksLike(*shown_)) {
+            *shown_ = *held_;
+            writeShownAt(nextMoment_);
         }
-        encoder_.encodeFrame();
     }
+    // The first moment at or after `nanos`.
+    nextMoment_ = (scaled + kSecond - 1) / kSecond;
 }
 
 void VideoRecorder::observe(const Screen& screen, std::int64_t nanos) {
@@ -50,7 +59,11 @@ void VideoRecorder::finish(std::int64_t endNanos) {
     finished_ = true;
     // Even a run that ended at once shows its picture for one frame.
     writeFramesBefore(std::max<std::int64_t>(endNanos, 1));
-    encoder_.finish();
+    // The last picture once more at the last moment: players and tools that
+    // give a file's last frame a duration of their own (one frame's, as
+    // FFmpeg does) still hold it to the end.
+    if (shownAt_ < nextMoment_ - 1) writeShownAt(nextMoment_ - 1);
+    encoder_.finish(nextMoment_);
 }
 
 }  // namespace vt

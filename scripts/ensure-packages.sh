@@ -35,14 +35,14 @@ ensure_packages() {
     "${apt[@]}" install -y --no-install-recommends "${missing[@]}" || return 1
 }
 
-# What building and running the show needs (./run); FFmpeg's libraries make
-# the video recordings; libwayland's lets the window look at a Wayland
+# What building and running the show needs (./run); FFmpeg's libraries and
+# libvpx make the video recordings; libwayland's lets the window look at a Wayland
 # compositor and show its picture there through shared memory, and libdecor's
 # plugin draws the window's title bar on compositors that leave that to the
 # window (weston, GNOME).
 VT_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config zlib1g-dev libpng-dev libsdl2-dev libx11-dev
                    libwayland-dev libdecor-0-plugin-1-cairo
-                   libavformat-dev libavcodec-dev libavutil-dev console-setup-linux)
+                   libavformat-dev libavcodec-dev libavutil-dev libvpx-dev console-setup-linux)
 # What the Debian package needs besides (./run deb): dpkg-buildflags and
 # dpkg-shlibdeps.
 VT_DEB_PACKAGES=(dpkg-dev)

@@ -12,8 +12,10 @@ extern "C" {
 }
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/video_colours.h"
@@ -25,6 +27,9 @@ struct DecodedFrame {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;       // row-major, 3 bytes a pixel: as the browsers show it
     std::vector<std::uint8_t> exactRgb;  // the same, converted exactly
+    // With DecodedVideo::keepSamples, a limited-range picture's own samples:
+    // Y' row by row, then Cb, then Cr, each plane without padding.
+    std::vector<std::uint8_t> samples;
     const std::uint8_t* at(int x, int y) const { return &rgb[static_cast<std::size_t>((y * width + x) * 3)]; }
     const std::uint8_t* exactAt(int x, int y) const {
         return &exactRgb[static_cast<std::size_t>((y * width + x) * 3)];
@@ -64,7 +69,7 @@ public:
                       av_color_transfer_name(p->color_trc), av_color_space_name(p->color_space)};
         width = s->codecpar->width;
         height = s->codecpar->height;
-        frameRate = av_q2d(s->avg_frame_rate);
+        gridRate = av_q2d(s->r_frame_rate);
         packet_ = av_packet_alloc();
         frame_ = av_frame_alloc();
     }
@@ -79,6 +84,8 @@ public:
     DecodedVideo& operator=(const DecodedVideo&) = delete;
 
     bool ok() const { return error.empty(); }
+    // Whether frames keep their samples (DecodedFrame::samples).
+    bool keepSamples = false;
 
     // The next frame in presentation order; false at the end.
     bool next(DecodedFrame& out) {
@@ -105,7 +112,7 @@ public:
     std::string error;
     std::string codecName;
     int width = 0, height = 0;
-    double frameRate = 0;
+    double gridRate = 0;   // the lowest rate whose moments every frame's time is at, as FFmpeg guesses it
     // As the container and the stream's headers give them.
     std::string profile, streamPixelFormat;
     int level = 0;
@@ -132,6 +139,7 @@ private:
         range = av_color_range_name(frame_->color_range);
         colourSpace = av_color_space_name(frame_->colorspace);
         if (fmt == AV_PIX_FMT_YUV420P && frame_->color_range == AVCOL_RANGE_MPEG) {
+            if (keepSamples) keepSamplesOf(out);
             convertLimitedRange(out);
             return;
         }
@@ -144,6 +152,17 @@ private:
         const int dstStride[1] = {out.width * 3};
         sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, dst, dstStride);
         out.exactRgb = out.rgb;
+    }
+
+    void keepSamplesOf(DecodedFrame& out) const {
+        out.samples.clear();
+        for (int plane = 0; plane < 3; ++plane) {
+            const int w = plane == 0 ? out.width : out.width / 2, h = plane == 0 ? out.height : out.height / 2;
+            for (int y = 0; y < h; ++y) {
+                const std::uint8_t* row = frame_->data[plane] + y * frame_->linesize[plane];
+                out.samples.insert(out.samples.end(), row, row + w);
+            }
+        }
     }
 
     void convertLimitedRange(DecodedFrame& out) {
@@ -185,6 +204,57 @@ private:
     std::vector<Converted> cache_ = std::vector<Converted>(1u << 12);
     int stream_ = -1;
     bool draining_ = false;
+};
+
+// A recording's frames as a player shows them: each lies on the grid of
+// 1 / fps seconds and lasts until the next, so a held picture is one frame.
+class FramesByMoment {
+public:
+    FramesByMoment(DecodedVideo& video, int fps) : video_(video), fps_(fps) { fetch(); }
+
+    // The frame shown at moment k (k / fps seconds): the last one at or
+    // before it; null before the first. Moments are asked in order.
+    const DecodedFrame* at(int k) {
+        while (haveNext_ && nextMoment_ <= k) {
+            std::swap(current_, next_);
+            currentMoment_ = nextMoment_;
+            fetch();
+        }
+        return currentMoment_ >= 0 ? &current_ : nullptr;
+    }
+    // Whether the frame shown at moment k begins there.
+    bool beginsAt(int k) const { return currentMoment_ == k; }
+    // Whether frames are left after the one last shown.
+    bool more() const { return haveNext_; }
+
+    int framesRead = 0;
+    int lastMoment = -1;  // of the last frame read
+    // Frames off the grid or not later than the one before.
+    std::vector<std::string> faults;
+
+private:
+    void fetch() {
+        haveNext_ = video_.next(next_);
+        if (!haveNext_) return;
+        ++framesRead;
+        const double moments = next_.seconds * fps_;
+        nextMoment_ = static_cast<int>(std::lround(moments));
+        // Containers keep times in milliseconds at least.
+        if (std::abs(moments - nextMoment_) > 0.0005 * fps_) {
+            faults.push_back("frame " + std::to_string(framesRead - 1) + " at " + std::to_string(next_.seconds) +
+                             " s is off the grid");
+        }
+        if (nextMoment_ <= lastMoment) {
+            faults.push_back("frame " + std::to_string(framesRead - 1) + " is not later than the one before");
+        }
+        lastMoment = nextMoment_;
+    }
+
+    DecodedVideo& video_;
+    int fps_;
+    DecodedFrame current_, next_;
+    int currentMoment_ = -1, nextMoment_ = -1;
+    bool haveNext_ = false;
 };
 
 }  // namespace vt::testing

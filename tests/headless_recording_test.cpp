@@ -105,8 +105,7 @@ TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = run(args);
         ASSERT_EQ(r.status, 0) << c.file << "\n" << r.err;
-        const int frames = static_cast<int>(std::ceil(kUntil * c.fps - 1e-9));
-        EXPECT_EQ(framesRecorded(r.err), frames) << r.err;
+        const int moments = static_cast<int>(std::ceil(kUntil * c.fps - 1e-9));
         const auto shot = testing::decodeRgb(readFile(dir / "credits.png"));
         ASSERT_EQ(shot.size(), 640u * 480u * 3u);
 
@@ -115,23 +114,25 @@ TEST_F(RecordingTest, VideosHaveTheirFramesAtTheirTimesAndTheColoursOfTheShow) {
         EXPECT_EQ(video.codecName, c.codec);
         EXPECT_EQ(video.width, c.width);
         EXPECT_EQ(video.height, c.height);
-        EXPECT_DOUBLE_EQ(video.frameRate, c.fps);
+        EXPECT_DOUBLE_EQ(video.gridRate, c.fps);
         const Expected expected = expectedFrom(shot, c.width / 640);
         if (c.width == 1280) {
             EXPECT_EQ(expected.uniformCount, 1280L * 960L) << "at scale 2 every block is one show pixel";
         }
-        DecodedFrame f;
-        int k = 0;
-        for (; video.next(f); ++k) {
-            EXPECT_NEAR(f.seconds, static_cast<double>(k) / c.fps, 0.0005) << c.file << " frame " << k;
-            if (k != static_cast<int>(kShotAt * c.fps)) continue;
-            // H.264 High is lossy: a sample within 1 of its value moves a few
-            // pixels at colour edges more than 3 (output/video_encodings.cpp).
-            const bool lossy = c.codec == std::string("h264");
-            EXPECT_LE(pixelsOff(f, expected), lossy ? expected.uniformCount / 10000 : 0L)
-                << c.file << ": of " << expected.uniformCount << " pixels in blocks of one colour";
-        }
-        EXPECT_EQ(k, frames) << c.file;
+        testing::FramesByMoment frames(video, c.fps);
+        const DecodedFrame* f = frames.at(static_cast<int>(kShotAt * c.fps));
+        ASSERT_NE(f, nullptr) << c.file;
+        // H.264 High is lossy: a sample within 1 of its value moves a few
+        // pixels at colour edges more than 3 (output/video_encodings.cpp).
+        const bool lossy = c.codec == std::string("h264");
+        EXPECT_LE(pixelsOff(*f, expected), lossy ? expected.uniformCount / 10000 : 0L)
+            << c.file << ": of " << expected.uniformCount << " pixels in blocks of one colour";
+        frames.at(moments);
+        EXPECT_FALSE(frames.more()) << c.file;
+        EXPECT_EQ(frames.faults, std::vector<std::string>{}) << c.file;
+        EXPECT_EQ(frames.lastMoment, moments - 1) << c.file << ": the last picture is held to the end";
+        EXPECT_EQ(framesRecorded(r.err), frames.framesRead) << r.err;
+        EXPECT_LT(frames.framesRead, moments) << c.file << ": the held credits page is one frame";
     }
 }
 
@@ -165,25 +166,29 @@ TEST_F(RecordingTest, TheClosingLineIsHeldForItsThreeSeconds) {
     const double closing = tracedAt(r.err, "phase closing"), end = tracedAt(r.err, "the show ended");
     ASSERT_GT(closing, 0) << r.err;
     ASSERT_GT(end - closing, 3.0) << r.err;
-    const int frames = static_cast<int>(std::ceil(end * kFps));
-    EXPECT_EQ(framesRecorded(r.err), frames);
+    const int moments = static_cast<int>(std::ceil(end * kFps));
     const auto shot = testing::decodeRgb(readFile(dir / "closing.png"));
     ASSERT_EQ(shot.size(), 640u * 480u * 3u);
     const Expected expected = expectedFrom(shot, 2);
     DecodedVideo video((dir / "show.webm").string());
     ASSERT_TRUE(video.ok()) << video.error;
-    DecodedFrame f;
-    int k = 0, held = 0;
-    for (; video.next(f); ++k) {
-        const bool shows = pixelsOff(f, expected, true) == 0;
+    testing::FramesByMoment frames(video, kFps);
+    int held = 0;
+    for (int k = 0; k < moments; ++k) {
+        const DecodedFrame* f = frames.at(k);
+        ASSERT_NE(f, nullptr) << "moment " << k;
+        const bool shows = pixelsOff(*f, expected, true) == 0;
         if (k < closing * kFps) {
-            EXPECT_FALSE(shows) << "frame " << k << " is before the closing line";
+            EXPECT_FALSE(shows) << "moment " << k << " is before the closing line";
         } else {
-            EXPECT_TRUE(shows) << "frame " << k << " is in the closing line's hold";
+            EXPECT_TRUE(shows) << "moment " << k << " is in the closing line's hold";
             ++held;
         }
     }
-    EXPECT_EQ(k, frames);
+    EXPECT_FALSE(frames.more());
+    EXPECT_EQ(frames.lastMoment, moments - 1);
+    EXPECT_EQ(frames.faults, std::vector<std::string>{});
+    EXPECT_EQ(framesRecorded(r.err), frames.framesRead);
     EXPECT_GE(held, 30) << "three seconds at " << kFps << " frames a second";
 }
 
@@ -272,10 +277,10 @@ TEST_F(SignalTest, AnInterruptedRecordingIsFinishedUnderItsName) {
         if (c.kind == "GIF") continue;
         DecodedVideo video((dir / c.file).string());
         ASSERT_TRUE(video.ok()) << video.error;
-        DecodedFrame f;
-        int k = 0;
-        for (; video.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << c.file << " frame " << k;
-        EXPECT_EQ(k, frames) << c.file << ": every frame written is played";
+        testing::FramesByMoment played(video, 60);
+        while (played.more()) played.at(played.lastMoment);
+        EXPECT_EQ(played.faults, std::vector<std::string>{}) << c.file;
+        EXPECT_EQ(played.framesRead, frames) << c.file << ": every frame written is played";
     }
 }
 

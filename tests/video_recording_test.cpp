@@ -9,12 +9,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/device.h"
 #include "device/fatal.h"
 #include "output/recorder.h"
 #include "output/video_encoder.h"
+#include "output/video_encodings.h"
+#include "output/video_picture.h"
 #include "platform/headless.h"
 #include "platform/key_script.h"
 #include "show/show.h"
@@ -122,9 +125,10 @@ protected:
     testing::TempFolder folder{"vt-video-test"};
 };
 
-// Pictures handed over at chosen times: frame k shows the last one handed
-// over at or before k / fps, the last lasts to the end, and colours are
-// within the format's bounds.
+// Pictures handed over at chosen times: moment k shows the last one handed
+// over at or before k / fps, a frame begins only where the picture changes
+// (and once more at the last moment), the last lasts to the end, and colours
+// are within the format's bounds.
 TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
     const fs::path path = file("pictures");
     Screen s;
@@ -155,7 +159,8 @@ TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
         ++s.changes;
         handOver(*rec, 400 * kMs);  // new colours; held to the end
         rec->finish(kEnd);
-        EXPECT_EQ(rec->framesWritten(), kFps);
+        // Moments 0, 1, 3 and 12, and the last picture again at the last one.
+        EXPECT_EQ(rec->framesWritten(), 5);
     }
     EXPECT_EQ(testing::listing(folder.path), std::vector<std::string>{path.filename().string() + ": " +
                                                                       (GetParam().extension[1] == 'm' ? "MP4" : "WebM")});
@@ -164,29 +169,134 @@ TEST_P(VideoRecorderTest, EachFrameShowsThePictureOfItsTime) {
     EXPECT_EQ(video.codecName, GetParam().codec);
     EXPECT_EQ(video.width, 1280);
     EXPECT_EQ(video.height, 960);
-    EXPECT_DOUBLE_EQ(video.frameRate, kFps);
-    DecodedFrame f;
-    int k = 0;
-    for (; video.next(f); ++k) {
-        EXPECT_NEAR(f.seconds, static_cast<double>(k) / kFps, 0.0005) << "frame " << k;
-        // The last picture handed over at or before the frame's time.
+    testing::FramesByMoment frames(video, kFps);
+    std::vector<int> begins;
+    for (int k = 0; k < kFps; ++k) {
+        const DecodedFrame* f = frames.at(k);
+        ASSERT_NE(f, nullptr) << "nothing shown at moment " << k;
+        if (frames.beginsAt(k)) begins.push_back(k);
+        // The last picture handed over at or before the moment.
         const std::int64_t at = k * 1'000'000'000LL / kFps;
         int want = 0;
         for (const Handover& h : handovers)
             if (h.nanos <= at) want = h.picture;
         for (const bool exact : {false, true}) {
-            const Difference d = difference(f, shown[static_cast<std::size_t>(want)], 2, exact);
+            const Difference d = difference(*f, shown[static_cast<std::size_t>(want)], 2, exact);
             EXPECT_LE(d.most, exact ? GetParam().exact : GetParam().browsers)
-                << (exact ? "exactly converted, " : "as the browsers show it, ") << "frame " << k << " (picture " << want
+                << (exact ? "exactly converted, " : "as the browsers show it, ") << "moment " << k << " (picture " << want
                 << ") at " << d.x << ", " << d.y;
         }
     }
-    EXPECT_EQ(k, kFps);
+    EXPECT_FALSE(frames.more()) << "frames after the end";
+    EXPECT_EQ(frames.faults, std::vector<std::string>{});
+    EXPECT_EQ(begins, (std::vector<int>{0, 1, 3, 12, kFps - 1}));
     // As the stream's own headers say.
     EXPECT_EQ(video.pixelFormat, GetParam().pixelFormat);
     EXPECT_EQ(video.range, GetParam().tags.range);
     EXPECT_EQ(video.colourSpace, GetParam().tags.matrix);
 }
+
+// The kinds coded losslessly give back every sample as it was given, also
+// where a few pixels change and the encoder codes only the blocks around
+// them: one show pixel at a time on either side of a block's edge, at the
+// corners, one changed back, a colour of the palette, one whose Y' stays
+// (only Cb and Cr change), pictures held between.
+class LosslessCodingTest : public VideoRecorderTest {};
+
+TEST_P(LosslessCodingTest, SmallChangesComeBackExactly) {
+    const fs::path path = file("small-changes");
+    constexpr int kFps = 30, kScale = 2;
+    const int budget = encodingOf({"VP9 in WebM", "webm", "libvpx-vp9", false}).colourBudget;
+    // The grey of colour 7 and another with its Y' and other chroma.
+    constexpr Rgb6 kSameLuma{36, 44, 39};
+    const YCbCr grey = limitedRangeColour({170, 170, 170}, budget);
+    const YCbCr same = limitedRangeColour({to8Bit(36), to8Bit(44), to8Bit(39)}, budget);
+    ASSERT_EQ(grey.y, same.y);
+    ASSERT_NE(grey.cb, same.cb);
+    Screen s;
+    ASSERT_EQ(s.palette[7], (Rgb6{42, 42, 42}));
+    paintAllColours(s, 0);
+    const std::uint8_t firstCorner = s.at(0, 0);
+    const auto change = [&](int x, int y) {
+        s.at(x, y) = static_cast<std::uint8_t>((s.at(x, y) + 1) & 15);
+        ++s.changes;
+    };
+    const std::vector<std::function<void()>> steps = {
+        [] {},  // the picture to begin with
+        [&] { change(0, 0); },
+        [] {},               // held
+        [&] { change(7, 0); },  // the last show pixel of a 16-sample block
+        [&] { change(8, 9); },  // the first of the next, a row down
+        [&] { change(639, 479); },
+        [&] {
+            s.at(0, 0) = firstCorner;  // as it was two frames before
+            ++s.changes;
+        },
+        [&] {
+            s.palette[s.at(320, 240)] = {63, 63, 0};
+            ++s.changes;
+        },
+        [] {},
+        [&] {
+            change(320, 241);
+            change(100, 400);
+        },
+        [&] {
+            // A colour found in a few small areas only.
+            for (int y = 0; y < kScreenHeight; ++y)
+                for (int x = 0; x < kScreenWidth; ++x)
+                    if (s.at(x, y) == 7) s.at(x, y) = 6;
+            for (const auto& [x, y] : {std::pair{0, 0}, {9, 17}, {639, 479}}) s.at(x, y) = 7;
+            ++s.changes;
+        },
+        [&] {
+            s.palette[7] = kSameLuma;
+            ++s.changes;
+        },
+    };
+    std::vector<Picture> pictures;  // by moment
+    {
+        auto rec = openRecorder(checkOutputPath(path), {kFps, kScale, GetParam().lossless});
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            steps[k]();
+            rec->observe(s, static_cast<std::int64_t>(k) * 1'000'000'000 / kFps);
+            pictures.push_back(pictureOf(s));
+        }
+        rec->finish(static_cast<std::int64_t>(steps.size()) * 1'000'000'000 / kFps);
+    }
+    DecodedVideo video(path.string());
+    ASSERT_TRUE(video.ok()) << video.error;
+    video.keepSamples = true;
+    const bool yuv = GetParam().pixelFormat == std::string("yuv420p");
+    VideoColours colours(budget);
+    constexpr int kW = kScreenWidth * kScale, kH = kScreenHeight * kScale;
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(kW * kH * 3 / 2));
+    testing::FramesByMoment frames(video, kFps);
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const DecodedFrame* f = frames.at(static_cast<int>(k));
+        ASSERT_NE(f, nullptr) << "moment " << k;
+        const Picture& p = pictures[k];
+        if (!yuv) {
+            const Difference d = difference(*f, p, kScale, true);
+            EXPECT_EQ(d.most, 0) << "moment " << k << " at " << d.x << ", " << d.y;
+            continue;
+        }
+        std::uint8_t* const planes[3] = {want.data(), want.data() + kW * kH, want.data() + kW * kH * 5 / 4};
+        fillVideoPicture(p.pixels, p.palette, colours.of(p.palette), kScale, PictureLayout::Yuv420,
+                         {{planes[0], planes[1], planes[2]}, {kW, kW / 2, kW / 2}});
+        ASSERT_EQ(f->samples.size(), want.size());
+        const auto [got, expected] = std::mismatch(f->samples.begin(), f->samples.end(), want.begin());
+        const auto at = got - f->samples.begin();
+        const auto plane = at < kW * kH ? 0 : 1 + (at - kW * kH) / (kW * kH / 4);
+        EXPECT_TRUE(got == f->samples.end()) << "moment " << k << ": sample " << at << " (plane " << plane << ") is "
+                                             << int{*got} << ", given " << int{*expected};
+    }
+    EXPECT_FALSE(frames.more());
+    EXPECT_EQ(frames.faults, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LosslessCodingTest, ::testing::Values(kFormats[1], kFormats[2], kFormats[3]),
+                         formatName);
 
 // What a player learns of the file before its first frame: the profile and
 // level, the pictures' format, their colour tags in the stream and in the
@@ -248,50 +358,63 @@ TEST_P(VideoRecorderTest, AShowIsRecordedFrameByFrameAtItsShowTimes) {
     const std::int64_t until = 2500 * kMs;
     constexpr int kFps = 60;
     const fs::path path = file("show");
-    // The first run records, and notes when each picture came.
+    // The first run records, and notes when each picture came and what it
+    // looked like.
     std::vector<std::int64_t> times;
+    std::vector<std::size_t> looks;
     std::unique_ptr<Recorder> rec = openRecorder(checkOutputPath(path), {kFps, 2, GetParam().lossless});
     const std::int64_t end = runShow(1, keys, until, [&](const Screen& s, std::int64_t t) {
         rec->observe(s, t);
         times.push_back(t);
+        const std::string_view pixels(reinterpret_cast<const char*>(s.pixels.data()), s.pixels.size());
+        const std::string_view colours(reinterpret_cast<const char*>(s.palette.data()), sizeof s.palette);
+        looks.push_back(std::hash<std::string_view>{}(pixels) ^ (std::hash<std::string_view>{}(colours) * 31));
     });
     rec->finish(end);
-    const int frames = static_cast<int>((end * kFps + 999'999'999) / 1'000'000'000);
-    EXPECT_EQ(rec->framesWritten(), frames);
-    rec.reset();
+    const int moments = static_cast<int>((end * kFps + 999'999'999) / 1'000'000'000);
 
-    // Frame k shows picture number last[k]: the last handed over at or before k / fps.
+    // Moment k shows picture number last[k]: the last handed over at or
+    // before k / fps. A frame begins where that looks other than before, and
+    // at the last moment.
     std::vector<std::size_t> last;
-    for (int k = 0; k < frames; ++k) {
+    int frames = 0;
+    for (int k = 0; k < moments; ++k) {
         const auto after = std::upper_bound(times.begin(), times.end(), k * 1'000'000'000LL / kFps);
         ASSERT_NE(after, times.begin());
         last.push_back(static_cast<std::size_t>(after - times.begin()) - 1);
+        const std::size_t at = static_cast<std::size_t>(k);
+        if (k == 0 || k == moments - 1 || looks[last[at]] != looks[last[at - 1]]) ++frames;
     }
+    EXPECT_EQ(rec->framesWritten(), frames);
+    EXPECT_LT(frames, moments * 3 / 4) << "the pauses and the held credits page are single frames";
+    rec.reset();
     // The same show again, each picture compared with the frames that show it.
     DecodedVideo video(path.string());
     ASSERT_TRUE(video.ok()) << video.error;
-    DecodedFrame f, before;
+    testing::FramesByMoment shown(video, kFps);
     std::size_t picture = 0;
     int k = 0, worst = 0;
     runShow(1, keys, until, [&](const Screen& s, std::int64_t) {
-        for (bool first = true; k < frames && last[static_cast<std::size_t>(k)] == picture; ++k, first = false) {
-            ASSERT_TRUE(video.next(f)) << "frame " << k << " of " << frames << " is missing";
-            EXPECT_NEAR(f.seconds, static_cast<double>(k) / kFps, 0.0005) << "frame " << k;
-            // A held picture decoded the same as its first frame is as near as that one.
-            if (!first && f.rgb == before.rgb) continue;
+        for (; k < moments && last[static_cast<std::size_t>(k)] == picture; ++k) {
+            const DecodedFrame* f = shown.at(k);
+            ASSERT_NE(f, nullptr) << "nothing shown at moment " << k << " of " << moments;
+            // A frame shown before is as near as it was then.
+            if (!shown.beginsAt(k)) continue;
             for (const bool exact : {false, true}) {
-                const Difference d = difference(f, pictureOf(s), 2, exact);
+                const Difference d = difference(*f, pictureOf(s), 2, exact);
                 if (!exact) worst = std::max(worst, d.most);
                 EXPECT_LE(d.most, exact ? GetParam().exact : GetParam().browsers)
-                    << (exact ? "exactly converted, " : "as the browsers show it, ") << "frame " << k << " at " << d.x << ", "
-                    << d.y;
+                    << (exact ? "exactly converted, " : "as the browsers show it, ") << "moment " << k << " at " << d.x
+                    << ", " << d.y;
             }
-            std::swap(before, f);
         }
         ++picture;
     });
-    EXPECT_EQ(k, frames);
-    EXPECT_FALSE(video.next(f)) << "more frames than the show had";
+    EXPECT_EQ(k, moments);
+    EXPECT_FALSE(shown.more()) << "more frames than the show had";
+    EXPECT_EQ(shown.framesRead, frames);
+    EXPECT_EQ(shown.lastMoment, moments - 1) << "the last picture is held to the end";
+    EXPECT_EQ(shown.faults, std::vector<std::string>{});
     RecordProperty("worst", worst);
 }
 

@@ -255,14 +255,15 @@ TEST_F(RecordedWindow, AnInterruptedShowLeavesAWholeRecording) {
     EXPECT_EQ(testing::listing(dir), std::vector<std::string>{"cut.webm: WebM"}) << "no temporary file is left";
     testing::DecodedVideo decoded(video.string());
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    testing::DecodedFrame f;
-    int k = 0;
-    for (; decoded.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << "frame " << k;
-    EXPECT_GT(k, 60) << "more than the first second of the title";
+    testing::FramesByMoment played(decoded, 60);
+    while (played.more()) played.at(played.lastMoment);
+    EXPECT_EQ(played.faults, std::vector<std::string>{});
+    EXPECT_GT(played.lastMoment, 60) << "more than the first second of the title";
 }
 
-// The show ends while its recording is far behind (large pictures, one
-// processor for the show, its replay and the encoder): the window closes and
+// The show ends while its recording is far behind (large pictures, the
+// automatic show's busy tunnel, one processor for the show, its replay and
+// the encoder): the window closes and
 // the program says how far the recording is. Ctrl+C then ends the file where
 // it got, a whole video of the show so far; a second one leaves at once and
 // leaves nothing.
@@ -283,7 +284,7 @@ TEST_P(FinishingRecording, CtrlCWhileFinishing) {
     while (!CPU_ISSET(cpu, &cpus)) ++cpu;
     const fs::path video = dir / "long.webm";
     // Its stderr comes as the child's stdout, to be read as it goes.
-    Child show({"/bin/sh", "-c", "exec taskset -c \"$0\" \"$1\" --record \"$2\" --record-scale 3 2>&1",
+    Child show({"/bin/sh", "-c", "exec taskset -c \"$0\" \"$1\" --auto --record \"$2\" --record-scale 3 2>&1",
                 std::to_string(cpu), VT_SHOW_PROGRAM, video.string()},
                server->env());
     const auto window = server->waitForWindow("Vantorelisas", Seconds(20));
@@ -319,10 +320,10 @@ TEST_P(FinishingRecording, CtrlCWhileFinishing) {
         EXPECT_EQ(testing::listing(dir), std::vector<std::string>{"long.webm: WebM"}) << "no temporary file is left";
         testing::DecodedVideo decoded(video.string());
         ASSERT_TRUE(decoded.ok()) << decoded.error;
-        testing::DecodedFrame f;
-        int k = 0;
-        for (; decoded.next(f); ++k) ASSERT_NEAR(f.seconds, k / 60.0, 0.0005) << "frame " << k;
-        EXPECT_NEAR(k / 60.0, heldTo, 0.11) << "the file holds the show up to where it says";
+        testing::FramesByMoment played(decoded, 60);
+        while (played.more()) played.at(played.lastMoment);
+        EXPECT_EQ(played.faults, std::vector<std::string>{});
+        EXPECT_NEAR((played.lastMoment + 1) / 60.0, heldTo, 0.11) << "the file holds the show up to where it says";
     } else {
         EXPECT_EQ(status, 1);
         EXPECT_NE(std::find(said.begin(), said.end(), "vantorelisas: left at once: " + video.string() + " was not made"),
