@@ -53,6 +53,11 @@ grep -v '^running with root privileges' "$work/lintian.out" || true
 [ "$lintian_status" = 0 ] || fail "lintian reports errors or warnings (status $lintian_status)"
 echo "lintian: no error, no warning"
 
+# The machine has one package database: a second run of this test beside this
+# one (two checkouts tested at once) waits rather than removing the package
+# between this one's install and its checks.
+exec 9>>"${TMPDIR:-/tmp}/vantorelisas-package-test.lock"
+flock -w 1800 9 || fail "another package test held the machine's packages for 30 minutes"
 if dpkg-query -W -f='${Status}' vantorelisas 2>/dev/null | grep -q 'install ok installed'; then
     echo "a vantorelisas package is installed already: it is left as it is, not installed, played and removed"
     exit 0
