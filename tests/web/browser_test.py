@@ -22,10 +22,13 @@ ratio and on phones (devices.py); the page where it cannot play, with a bad
 keys=, on a slow link and at an address of 1 MB (hosts.py); offline after one
 visit, and after a new build (offline.py); and that shots= changes nothing
 (memory.py). Also checked: the page's folder and sizes, that nothing is
-fetched from elsewhere, the first picture's time, the frame rate of a
-frame-paced scene, the renderers' CPU, and, for one scripted show in a
-browser of its own, the renderer's and the GPU process's CPU together; and
-screenshots at a 1920 x 1080 window with the picture whole and centred.
+fetched from elsewhere; and screenshots at a 1920 x 1080 window with the
+picture whole and centred.
+Said, not required, since they depend on what else the machine is doing:
+the first picture's time, the frame rate of a frame-paced scene, the
+renderers' CPU, and, for one scripted show in a browser of its own, the
+renderer's and the GPU process's CPU together (tools/measure-page-cpu.py
+measures the page's cost on a quiet machine).
 
 Usage: browser_test.py --page DIR --headless PROGRAM --out DIR
 """
@@ -52,13 +55,6 @@ MAX_GZIPPED = 400 * 1024
 PAGE_FILES = sorted(["index.html", "vantorelisas.css", "vantorelisas.js", "vantorelisas.wasm", "vantorelisas-sw.js",
                      "vantorelisas.webmanifest", "vantorelisas-32.png", "vantorelisas-180.png", "vantorelisas-192.png",
                      "vantorelisas-512.png"])
-MAX_CPU_SHARE = 0.15
-# The renderer and the GPU process together, for a scripted show alone in its
-# browser, from the click to the end. The page aims at 12 % on a quiet machine
-# (tools/measure-page-cpu.py); here it plays beside five other shows. A page
-# that puts the whole picture on the canvas for every frame took 20 to 24 %
-# alone on a busy machine, where this one took 15 to 18 %.
-MAX_SHOW_CPU_SHARE = 0.20
 
 
 def measured_show(run, server, seed):
@@ -78,8 +74,6 @@ def measured_show(run, server, seed):
         run.note(f"seed {seed}, alone in its browser: renderer {100 * shares['renderer']:.1f} % and GPU process "
                  f"{100 * shares['gpu']:.1f} % of one core over its {wall:.1f} s, "
                  f"{100 * sum(shares.values()):.1f} % together")
-        if sum(shares.values()) > MAX_SHOW_CPU_SHARE:
-            run.fail(f"seed {seed}: the renderer and the GPU process took {100 * sum(shares.values()):.1f} % of one core")
         hosts.check_policy_kept(run, [tab])
     finally:
         browser.close()
@@ -141,8 +135,6 @@ def main():
         hosts.check_policy_kept(run, tabs)
         for pid, share, seconds in processes.renderer_cpu(browser.process.pid):
             run.note(f"renderer {pid}: {100 * share:.1f} % of one core over its {seconds:.1f} s")
-            if share > MAX_CPU_SHARE:
-                run.fail(f"renderer {pid} used {100 * share:.1f} % of one core")
         # Their pages, some playing a new show, go before the rest, which
         # asks less of the machine's time.
         shows = len(tabs)
