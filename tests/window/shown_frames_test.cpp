@@ -116,15 +116,18 @@ TEST_F(ShownFrames, TheSaucerAndTheRiderNeverBlinkAndTheExplosionGrows) {
         std::set<std::uint32_t> large;
         for (std::uint32_t c : growing)
             if (count(p, {c}) > 1000) large.insert(c);
-        for (int step = 0; step < 11; ++step) {
-            // Step k < 6 shows colour k alone; step 6 + j the grey ring and the j + 1 inside it.
+        for (int burst = 0; burst < 11; ++burst) {
+            // A growing burst covers the middle in its own colour alone. Each
+            // shrinking one leaves the dark grey ring and, inside it, the
+            // colours of the growing bursts before it, one more each time:
+            // dark and light grey, then light red too, and so on.
             std::set<std::uint32_t> expected;
-            if (step < 6) {
-                expected.insert(growing[step]);
+            if (burst < 6) {
+                expected.insert(growing[burst]);
             } else {
-                for (int k = 5; k >= 10 - step; --k) expected.insert(growing[k]);
+                for (int k = 5; k >= 10 - burst; --k) expected.insert(growing[k]);
             }
-            if (large == expected) return step;
+            if (large == expected) return burst;
         }
         return -1;  // no burst: before it, or the next scene
     };
