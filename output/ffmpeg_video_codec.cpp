@@ -18,7 +18,6 @@ struct Free {
     void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
     void operator()(AVCodecParameters* p) const { avcodec_parameters_free(&p); }
     void operator()(AVFrame* p) const { av_frame_free(&p); }
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 template <class T>
 using Owned = std::unique_ptr<T, Free>;
@@ -100,7 +99,7 @@ private:
     VideoFile& file_;
     Owned<AVCodecContext> context_;
     Owned<AVFrame> frame_;
-    Owned<AVPacket> packet_;
+    OwnedPacket packet_;
 };
 
 }  // namespace

@@ -145,7 +145,6 @@ VideoFile::VideoFile(const OutputTarget& target, const char* muxer, const FileSy
 }
 
 VideoFile::~VideoFile() {
-    for (AVPacket*& p : held_) av_packet_free(&p);
     if (format_) format_->pb = nullptr;
     avformat_free_context(format_);
     if (io_) av_freep(&io_->buffer);
@@ -185,15 +184,15 @@ void VideoFile::frameAt(std::int64_t pts) {
 }
 
 void VideoFile::write(const AVPacket& packet) {
-    AVPacket* p = av_packet_clone(&packet);
+    OwnedPacket p(av_packet_clone(&packet));
     if (!p) check(AVERROR(ENOMEM), "a frame");
-    held_.push_back(p);
+    held_.push_back(std::move(p));
     writeKnown();
 }
 
 void VideoFile::writeKnown() {
     while (!held_.empty()) {
-        AVPacket* p = held_.front();
+        AVPacket* p = held_.front().get();
         const auto frame = durations_.find(p->pts);
         if (frame == durations_.end()) fail("a frame the encoder made was never given to it");
         if (frame->second == 0) return;
@@ -201,10 +200,9 @@ void VideoFile::writeKnown() {
         durations_.erase(frame);
         av_packet_rescale_ts(p, timeBase_, stream_->time_base);
         p->stream_index = stream_->index;
+        const OwnedPacket written = std::move(held_.front());
         held_.pop_front();
-        const int written = av_interleaved_write_frame(format_, p);
-        av_packet_free(&p);
-        check(written, "a frame");
+        check(av_interleaved_write_frame(format_, written.get()), "a frame");
     }
 }
 

@@ -21,6 +21,12 @@ extern "C" {
 #include "output/file.h"
 #include "output/video_encodings.h"
 
+// A packet that frees itself.
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using OwnedPacket = std::unique_ptr<AVPacket, PacketFree>;
+
 struct AVDictionary;
 struct AVFormatContext;
 struct AVIOContext;
@@ -74,7 +80,7 @@ private:
     // Each frame's time and how long it lasts, 0 while the frame after it
     // is to come; a packet is written once its frame's duration is known.
     std::map<std::int64_t, std::int64_t> durations_;
-    std::deque<AVPacket*> held_;  // in decoding order, waiting for a duration
+    std::deque<OwnedPacket> held_;  // in decoding order, waiting for a duration
     bool finished_ = false;
 };
 

@@ -173,22 +173,13 @@ private:
         vpx_codec_iter_t at = nullptr;
         while (const vpx_codec_cx_pkt_t* made = vpx_codec_get_cx_data(&encoder_.context, &at)) {
             if (made->kind != VPX_CODEC_CX_FRAME_PKT) continue;
-            AVPacket* packet = av_packet_alloc();
+            const OwnedPacket packet(av_packet_alloc());
             if (!packet) file_.check(AVERROR(ENOMEM), "a frame");
-            const int got = av_new_packet(packet, static_cast<int>(made->data.frame.sz));
-            if (got >= 0) {
-                std::memcpy(packet->data, made->data.frame.buf, made->data.frame.sz);
-                packet->pts = packet->dts = made->data.frame.pts;
-                if (made->data.frame.flags & VPX_FRAME_IS_KEY) packet->flags |= AV_PKT_FLAG_KEY;
-            }
-            try {
-                file_.check(got, "a frame");
-                file_.write(*packet);
-            } catch (...) {
-                av_packet_free(&packet);
-                throw;
-            }
-            av_packet_free(&packet);
+            file_.check(av_new_packet(packet.get(), static_cast<int>(made->data.frame.sz)), "a frame");
+            std::memcpy(packet->data, made->data.frame.buf, made->data.frame.sz);
+            packet->pts = packet->dts = made->data.frame.pts;
+            if (made->data.frame.flags & VPX_FRAME_IS_KEY) packet->flags |= AV_PKT_FLAG_KEY;
+            file_.write(*packet);
             ++frames;
         }
         return frames;
