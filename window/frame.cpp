@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vt {
 
@@ -61,12 +62,22 @@ void convertRows(const FrameSnapshot& frame, std::uint32_t* out, int pitchBytes,
 
 namespace {
 
+// Each output column's source column, for a scale that is no whole multiple
+// (none otherwise): worked out once per conversion, not per pixel.
+std::vector<int> sourceColumns(const PictureRect& r, int scale) {
+    std::vector<int> columns;
+    if (scale > 0) return columns;
+    columns.resize(static_cast<std::size_t>(std::max(r.w, 0)));
+    for (int x = 0; x < r.w; ++x) columns[static_cast<std::size_t>(x)] = x * kScreenWidth / r.w;
+    return columns;
+}
+
 // What the rows of one conversion share: the colours, where the picture goes
 // and its scale.
 struct Conversion {
     Conversion(const FrameSnapshot& source, std::uint32_t* out, int pitch, const PictureRect& place)
         : frame(source), table(argbTable(source.palette)), base(reinterpret_cast<unsigned char*>(out)),
-          pitchBytes(pitch), r(place), scale(wholeScale(place)) {}
+          pitchBytes(pitch), r(place), scale(wholeScale(place)), sourceX(sourceColumns(place, scale)) {}
 
     // Source columns [x0, x1) of source row sy.
     void span(int sy, int x0, int x1) const {
@@ -94,7 +105,7 @@ struct Conversion {
                 for (int i = 0; i < scale; ++i) *dst++ = c;
             }
         } else {  // not a whole multiple: each output column's source column
-            for (int ox = ox0; ox < ox1; ++ox) *dst++ = table[src[(ox - r.x) * kScreenWidth / r.w] & 15];
+            for (int ox = ox0; ox < ox1; ++ox) *dst++ = table[src[sourceX[static_cast<std::size_t>(ox - r.x)]] & 15];
         }
         // The other output rows of this source row are copies of the first.
         const auto bytes = static_cast<std::size_t>(ox1 - ox0) * sizeof(std::uint32_t);
@@ -110,6 +121,7 @@ struct Conversion {
     const int pitchBytes;
     const PictureRect r;
     const int scale;
+    const std::vector<int> sourceX;
 };
 
 }  // namespace
