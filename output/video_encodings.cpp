@@ -24,6 +24,13 @@ constexpr int kThreads = 1;
 constexpr Vp9Settings kVp9Lossless4x0{0, 5, 2};
 constexpr Vp9Settings kVp9Lossless4x4{1, 5, 2};
 
+// The videos to share and for the web: 4:2:0 in limited range, BT.709
+// tagged, within `colourBudget` levels in the browsers (output/video_colours.h).
+VideoEncoding limitedBt709(int colourBudget) {
+    return {AV_PIX_FMT_YUV420P, PictureLayout::Yuv420, AVCOL_RANGE_MPEG, AVCOL_SPC_BT709, AVCOL_TRC_BT709,
+            colourBudget, kThreads, std::nullopt, {}, {}};
+}
+
 // To share: H.264 High 4:2:0, which every phone and browser decodes, at
 // level 4.2 (1280 x 960 at 60 frames a second). High allows no lossless
 // coding; the smallest quantiser (1, on every kind of frame) with plain
@@ -36,37 +43,25 @@ constexpr Vp9Settings kVp9Lossless4x4{1, 5, 2};
 // and with frames reordered a held picture would last one moment for the
 // players that go by it (Chromium).
 VideoEncoding h264High() {
-    return {AV_PIX_FMT_YUV420P,
-            PictureLayout::Yuv420,
-            AVCOL_RANGE_MPEG,
-            AVCOL_SPC_BT709,
-            AVCOL_TRC_BT709,
-            1,
-            kThreads,
-            std::nullopt,
-            {{"profile", "high"},
-             {"level", "4.2"},
-             {"preset", "superfast"},
-             {"qp", "1"},
-             {"bf", "0"},
-             {"x264-params",
-              "ipratio=1:pbratio=1:deadzone-inter=0:deadzone-intra=0:no-dct-decimate=1:partitions=none:subme=0"}},
-            kMp4FastStart};
+    VideoEncoding e = limitedBt709(1);
+    e.encoder = {{"profile", "high"},
+                 {"level", "4.2"},
+                 {"preset", "superfast"},
+                 {"qp", "1"},
+                 {"bf", "0"},
+                 {"x264-params",
+                  "ipratio=1:pbratio=1:deadzone-inter=0:deadzone-intra=0:no-dct-decimate=1:partitions=none:subme=0"}};
+    e.container = kMp4FastStart;
+    return e;
 }
 
 // For the web: VP9 profile 0, 4:2:0, lossless, so that its samples are the
 // ones chosen and the browsers show every colour within 3 levels.
 VideoEncoding vp9() {
-    return {AV_PIX_FMT_YUV420P,
-            PictureLayout::Yuv420,
-            AVCOL_RANGE_MPEG,
-            AVCOL_SPC_BT709,
-            AVCOL_TRC_BT709,
-            3,
-            kThreads,
-            kVp9Lossless4x0,
-            {},
-            kWebmCuesFirst};
+    VideoEncoding e = limitedBt709(3);
+    e.vp9 = kVp9Lossless4x0;
+    e.container = kWebmCuesFirst;
+    return e;
 }
 
 // Exact, for archives: the palette's RGB itself, losslessly, in H.264 High

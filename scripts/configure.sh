@@ -31,7 +31,7 @@ configure_web() {
 # The build ./run deb makes: what ./run builds, for /usr (the programs in
 # /usr/games), installed as the Debian package has it, with Debian's
 # hardening flags (dpkg-buildflags).
-VT_DEB_BUILD_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=OFF -DVT_DEBIAN_PACKAGE=ON
+VT_DEB_BUILD_OPTIONS=("${VT_RUN_BUILD_OPTIONS[@]}" -DVT_DEBIAN_PACKAGE=ON
                       -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games)
 
 # build_deb DIR CMAKE_OPTION...: builds the Debian package in DIR and prints

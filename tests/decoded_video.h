@@ -14,6 +14,7 @@ extern "C" {
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,8 @@ public:
     bool beginsAt(int k) const { return currentMoment_ == k; }
     // Whether frames are left after the one last shown.
     bool more() const { return haveNext_; }
+    // Every frame left read (their faults noted), the last one shown.
+    void readAll() { at(std::numeric_limits<int>::max()); }
 
     int framesRead = 0;
     int lastMoment = -1;  // of the last frame read

@@ -278,7 +278,7 @@ TEST_F(SignalTest, AnInterruptedRecordingIsFinishedUnderItsName) {
         DecodedVideo video((dir / c.file).string());
         ASSERT_TRUE(video.ok()) << video.error;
         testing::FramesByMoment played(video, 60);
-        while (played.more()) played.at(played.lastMoment);
+        played.readAll();
         EXPECT_EQ(played.faults, std::vector<std::string>{}) << c.file;
         EXPECT_EQ(played.framesRead, frames) << c.file << ": every frame written is played";
     }

@@ -256,7 +256,7 @@ TEST_F(RecordedWindow, AnInterruptedShowLeavesAWholeRecording) {
     testing::DecodedVideo decoded(video.string());
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     testing::FramesByMoment played(decoded, 60);
-    while (played.more()) played.at(played.lastMoment);
+    played.readAll();
     EXPECT_EQ(played.faults, std::vector<std::string>{});
     EXPECT_GT(played.lastMoment, 60) << "more than the first second of the title";
 }
@@ -321,7 +321,7 @@ TEST_P(FinishingRecording, CtrlCWhileFinishing) {
         testing::DecodedVideo decoded(video.string());
         ASSERT_TRUE(decoded.ok()) << decoded.error;
         testing::FramesByMoment played(decoded, 60);
-        while (played.more()) played.at(played.lastMoment);
+        played.readAll();
         EXPECT_EQ(played.faults, std::vector<std::string>{});
         EXPECT_NEAR((played.lastMoment + 1) / 60.0, heldTo, 0.11) << "the file holds the show up to where it says";
     } else {
