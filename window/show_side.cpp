@@ -10,8 +10,7 @@ SdlShowSide::SdlShowSide(MainThreadWake& wake)
     : ClockedPlatform(ShowClock::Options{}, this),
       wake_(wake),
       ready_(std::make_unique<FrameSnapshot>()),
-      back_(std::make_unique<FrameSnapshot>()),
-      lastSent_(std::make_unique<FrameSnapshot>()) {
+      back_(std::make_unique<FrameSnapshot>()) {
     clock_ = freshClock();
 }
 
@@ -90,10 +89,7 @@ void SdlShowSide::closeDisplay() {
 }
 
 void SdlShowSide::publish(const Screen& screen, std::int64_t showNanos) {
-    if (sentAny_ && screen.pixels == lastSent_->pixels && screen.palette == lastSent_->palette) return;
-    sentAny_ = true;
-    lastSent_->pixels = screen.pixels;
-    lastSent_->palette = screen.palette;
+    if (latest_ != nullptr && screen.pixels == latest_->pixels && screen.palette == latest_->palette) return;
     back_->pixels = screen.pixels;
     back_->palette = screen.palette;
     back_->showNanos = showNanos;
@@ -101,6 +97,7 @@ void SdlShowSide::publish(const Screen& screen, std::int64_t showNanos) {
         std::lock_guard lock(frameMutex_);
         std::swap(back_, ready_);
         readyFresh_ = true;
+        latest_ = ready_.get();
     }
     wake_.wake();
 }

@@ -109,8 +109,10 @@ private:
     RealTimePacing pacing_;
     SdlTones tones_;
     std::unique_ptr<FrameSnapshot> back_;
-    std::unique_ptr<FrameSnapshot> lastSent_;
-    bool sentAny_ = false;
+    // The newest picture handed over, where it is now (ready_, or the main
+    // thread's, which only reads it): what the next is compared with. Null
+    // before the first.
+    const FrameSnapshot* latest_ = nullptr;
     LiveShow* follower_ = nullptr;
 };
 
