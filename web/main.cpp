@@ -1,10 +1,12 @@
 // The show in a web page. The page's script (js/page.js) calls vt_play to
-// play one show, and vt_key_meaning for every key that goes down. Nothing
+// play one show, vt_key_meaning for every key that goes down, and
+// vt_copy_spans and vt_draw_scaled for its canvas (js/picture.js). Nothing
 // lives between the calls: a show's page, platform, device and state are
 // vt_play's locals, kept by Asyncify while the show sleeps.
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "web/keys.h"
 #include "web/messages.h"
 #include "web/platform.h"
+#include "web/scaled_picture.h"
 
 namespace {
 
@@ -138,6 +141,17 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
 EMSCRIPTEN_KEEPALIVE int vt_key_meaning(const char* key, const char* code, int modifiers) {
     return vt::encodeWebKey(
         vt::webKeyMeaning({key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, code}));
+}
+
+// The page's canvas, in words of R, G, B, A bytes (web/scaled_picture.h).
+EMSCRIPTEN_KEEPALIVE void vt_copy_spans(const std::uint32_t* from, std::uint32_t* into, const std::int32_t* rows,
+                                        int top, int bottom) {
+    vt::copySpans(from, into, rows, top, bottom);
+}
+
+EMSCRIPTEN_KEEPALIVE void vt_draw_scaled(const std::uint32_t* picture, const std::int32_t* rows, int top, int bottom,
+                                         std::uint32_t* out, int width, int height) {
+    vt::drawScaled(picture, rows, top, bottom, out, width, height);
 }
 
 }  // extern "C"

@@ -77,6 +77,7 @@ VT.page = {
 
   // The show has loaded.
   start() {
+    VT.picture.ready();
     const q = new URLSearchParams(location.search);
     this.element('start').classList.remove('loading');
     if (!this.wanted) this.element('start-text').textContent = VT.texts.start;

@@ -4,10 +4,16 @@
 // picture pixel is then ⌊s⌋ or ⌈s⌉ device pixels wide and high, never blended.
 //
 // Up to twice the picture's size, and at any scale that is not whole, the
-// canvas holds the picture at its size on the screen, drawn here pixel by
-// pixel, so that the browser shows it as it is (and, without a graphics
-// processor, composites it by copying instead of scaling it). A larger whole
-// scale is left to the browser, on a canvas of 640 x 480.
+// canvas holds the picture at its size on the screen, drawn pixel by pixel,
+// so that the browser shows it as it is (and, without a graphics processor,
+// composites it by copying instead of scaling it). A larger whole scale is
+// left to the browser, on a canvas of 640 x 480.
+//
+// The picture and the canvas's pixels live in the show's memory once it has
+// loaded, where the show's own code copies what changed and draws it at the
+// canvas's size (vt_copy_spans, vt_draw_scaled): a loop here would cost the
+// page several times as much. Until then the picture is black, as a new
+// canvas without alpha is, and nothing needs drawing.
 var VT = VT || {};
 
 VT.picture = {
@@ -16,9 +22,10 @@ VT.picture = {
   shownNs: -1,          // show time from which the canvas's picture stands
   firstShownMs: null,   // when the first picture went to the canvas
   shownCount: 0,        // pictures put on the canvas
-  source: new Uint32Array(640 * 480),  // the picture as shown, as R, G, B, A bytes
   scale: 1,             // device pixels per picture pixel
-  drawn: null,          // the canvas's own pixels, or null at 640 x 480
+  memory: null,         // once the show has loaded: {picture, rows, out, outBytes}, addresses in its memory
+  image: null,          // the canvas's pixels there (the picture's at 640 x 480), as an ImageData
+  layout: null,         // {columns, rows}: where each picture pixel starts on the canvas, or null at 640 x 480
   area: {left: 0, top: 0, width: 640, height: 480},  // the picture on the page, in CSS pixels
   device: {left: 0, top: 0, width: 640, height: 480},  // and in device pixels
 
@@ -28,8 +35,21 @@ VT.picture = {
     addEventListener('resize', refit);
     if (window.visualViewport) visualViewport.addEventListener('resize', refit);
     this.watchRatio();
-    this.source.fill(0xff000000);
     this.fit();
+  },
+
+  // The show has loaded: the picture goes to its memory, black.
+  ready() {
+    this.memory = {picture: Module['_malloc'](4 * 640 * 480), rows: Module['_malloc'](4 * 960), out: 0, outBytes: 0};
+    this.source.fill(0xff000000);
+    this.setCanvasSize(this.canvas.width, this.canvas.height, true);
+  },
+
+  // The picture as shown, 640 x 480 words of R, G, B, A bytes (a new view
+  // each time: the show's memory may have grown since the last one).
+  get source() {
+    if (!this.memory) return new Uint32Array(640 * 480).fill(0xff000000);
+    return new Uint32Array(HEAPU8.buffer, this.memory.picture, 640 * 480);
   },
 
   // A new device pixel ratio (the browser's zoom, another screen) fires no
@@ -85,28 +105,21 @@ VT.picture = {
   },
 
   // The canvas's own size; a new one clears it, so the picture is drawn again whole.
-  setCanvasSize(width, height) {
-    if (this.canvas.width === width && this.canvas.height === height && this.context) return;
+  setCanvasSize(width, height, again) {
+    if (this.canvas.width === width && this.canvas.height === height && this.context && !again) return;
     this.canvas.width = width;
     this.canvas.height = height;
     // Desynchronized: each picture goes to the screen as it comes, without
     // waiting for the page's own next frame (and costs the page less).
     this.context = this.canvas.getContext('2d', {alpha: false, desynchronized: true});
-    if (width === 640 && height === 480) {
-      this.drawn = null;
-    } else {
-      const image = new ImageData(width, height);
-      const columns = this.starts(640, width);
-      const pictureColumn = new Int32Array(width);  // the picture's column each device column shows
-      for (let i = 0; i < 640; i++) pictureColumn.fill(i, columns[i], columns[i + 1]);
-      this.drawn = {
-        image: image,
-        words: new Uint32Array(image.data.buffer),
-        columns: columns,
-        rows: this.starts(480, height),
-        pictureColumn: pictureColumn,
-        double: width === 1280,
-      };
+    this.layout = width === 640 && height === 480 ? null : {columns: this.starts(640, width), rows: this.starts(480, height)};
+    this.image = null;
+    const m = this.memory;
+    if (!m) return;
+    if (this.layout && m.outBytes < 4 * width * height) {
+      if (m.out) Module['_free'](m.out);
+      m.outBytes = 4 * width * height;
+      m.out = Module['_malloc'](m.outBytes);
     }
     this.draw(this.wholeRows, {left: 0, top: 0, right: 640, bottom: 480});
   },
@@ -119,15 +132,11 @@ VT.picture = {
     return at;
   },
 
-  // The picture in rgba (R, G, B, A bytes, 640 x 480), changed only in the
-  // spans of `rows` (from, to of each row), all inside `box` {left, top,
-  // right, bottom}.
+  // The picture in rgba (R, G, B, A bytes, 640 x 480, in the show's memory),
+  // changed only in the spans of `rows` (from, to of each row, there too),
+  // all inside `box` {left, top, right, bottom}.
   show(rgba, rows, box, showNs) {
-    const words = new Uint32Array(rgba.buffer, rgba.byteOffset, 640 * 480);
-    for (let y = box.top; y < box.bottom; y++) {
-      const from = y * 640 + rows[2 * y], to = y * 640 + rows[2 * y + 1];
-      if (from < to) this.source.set(words.subarray(from, to), from);
-    }
+    Module['_vt_copy_spans'](rgba.byteOffset, this.memory.picture, rows.byteOffset, box.top, box.bottom);
     this.draw(rows, box);
     this.shownNs = showNs;
     this.shownCount++;
@@ -141,42 +150,33 @@ VT.picture = {
     return rows;
   })(),
 
+  // The source's spans of `rows` inside `box` to the canvas.
   draw(rows, box) {
-    const d = this.drawn;
-    if (!d) {
-      const image = new ImageData(new Uint8ClampedArray(this.source.buffer), 640, 480);
-      this.context.putImageData(image, 0, 0, box.left, box.top, box.right - box.left, box.bottom - box.top);
-      return;
+    const m = this.memory;
+    if (!m) return;
+    let at = rows.byteOffset;
+    if (rows.buffer !== HEAPU8.buffer) {
+      HEAP32.set(rows, m.rows >> 2);
+      at = m.rows;
     }
-    const out = d.words, source = this.source, of = d.pictureColumn, columns = d.columns, stride = d.image.width;
-    for (let y = box.top; y < box.bottom; y++) {
-      const x = rows[2 * y], end = rows[2 * y + 1];
-      const top = d.rows[y], bottom = d.rows[y + 1];
-      if (x === end || top === bottom) continue;
-      const line = top * stride, src = y * 640, from = columns[x], to = columns[end];
-      if (d.double) {
-        // Twice the picture: each pixel twice, without looking up where.
-        for (let i = src + x, o = line + from; i < src + end; i++, o += 2) {
-          const colour = source[i];
-          out[o] = colour;
-          out[o + 1] = colour;
-        }
-      } else {
-        for (let c = from; c < to; c++) out[line + c] = source[src + of[c]];
-      }
-      for (let r = top + 1; r < bottom; r++) out.copyWithin(r * stride + from, line + from, line + to);
+    const width = this.canvas.width, height = this.canvas.height, l = this.layout;
+    if (l) Module['_vt_draw_scaled'](m.picture, at, box.top, box.bottom, m.out, width, height);
+    if (!this.image || this.image.data.buffer !== HEAPU8.buffer) {
+      this.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, l ? m.out : m.picture, 4 * width * height),
+                                 width, height);
     }
-    const left = columns[box.left], top = d.rows[box.top];
-    this.context.putImageData(d.image, 0, 0, left, top, columns[box.right] - left, d.rows[box.bottom] - top);
+    const left = l ? l.columns[box.left] : box.left, top = l ? l.rows[box.top] : box.top;
+    const right = l ? l.columns[box.right] : box.right, bottom = l ? l.rows[box.bottom] : box.bottom;
+    this.context.putImageData(this.image, 0, 0, left, top, right - left, bottom - top);
   },
 
   // The picture as the canvas shows it, 640 x 480 R, G, B, A bytes (each
   // picture pixel read where it starts), and the show time it stands from.
   capture() {
     const all = this.context.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
-    if (!this.drawn) return {pictureNs: this.shownNs, pixels: all};
+    if (!this.layout) return {pictureNs: this.shownNs, pixels: all};
     const pixels = new Uint8ClampedArray(640 * 480 * 4);
-    const {columns, rows} = this.drawn, stride = this.canvas.width;
+    const {columns, rows} = this.layout, stride = this.canvas.width;
     for (let y = 0; y < 480; y++) {
       for (let x = 0; x < 640; x++) {
         const from = 4 * (rows[y] * stride + columns[x]), to = 4 * (y * 640 + x);
