@@ -16,7 +16,7 @@ double secondsSinceMidnightNow() {
 void RealTimePacing::start(Clock::time_point origin) {
     started_ = true;
     origin_ = origin;
-    lookAt_ = kBatchNanos;
+    realAtLook_ = 0;
 }
 
 RealTimePacing::Clock::time_point RealTimePacing::realTimeOf(std::int64_t showNanos) const {
@@ -28,18 +28,19 @@ std::int64_t RealTimePacing::showTimeOf(Clock::time_point t) const {
 }
 
 std::optional<RealTimePacing::Clock::time_point> RealTimePacing::sleepUntil(std::int64_t showNanos,
-                                                                            Clock::time_point now) {
+                                                                            Clock::time_point now,
+                                                                            std::int64_t batch) {
     const std::int64_t real = showTimeOf(now);
     if (real - showNanos > kStallNanos) {
         origin_ += std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(real - showNanos));
-        lookAt_ = showNanos + kBatchNanos;
+        realAtLook_ = showNanos;
         return std::nullopt;
     }
-    if (showNanos - real > kBatchNanos) {
-        lookAt_ = showNanos + kBatchNanos;  // after the sleep, real time is where the show is
+    if (showNanos - real > batch) {
+        realAtLook_ = showNanos;  // after the sleep, real time is where the show is
         return realTimeOf(showNanos);
     }
-    lookAt_ = real + kBatchNanos;
+    realAtLook_ = real;
     return std::nullopt;
 }
 

@@ -117,6 +117,8 @@ void WebPlatform::closeDisplay() { clock_.closeDisplay(); }
 
 // Only what changed goes to the canvas: a new palette changes every pixel.
 void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
+    // A picture is seen at its moment; the first ones stand before the viewer starts.
+    if (pacing_.started()) paceTo(showNanos, RealTimePacing::kBatchNanos);
     changes_ = shownAny_ && screen.palette == shownPalette_ ? changesBetween(shownPixels_, screen.pixels)
                                                             : wholePicture();
     if (!changes_.any()) return;
@@ -144,11 +146,13 @@ void WebPlatform::turnWhenDue(double nowMs) {
     lastTurnMs_ = page_.nowMs();
 }
 
-void WebPlatform::keepPace(std::int64_t showNanos) {
+void WebPlatform::keepPace(std::int64_t showNanos) { paceTo(showNanos, RealTimePacing::kReadingBatchNanos); }
+
+void WebPlatform::paceTo(std::int64_t showNanos, std::int64_t batch) {
     awaitViewer();
-    if (!pacing_.needsLook(showNanos)) return;
+    if (!pacing_.needsLook(showNanos, batch)) return;
     const double now = page_.nowMs();
-    if (const auto until = pacing_.sleepUntil(showNanos, pageTime(now))) {
+    if (const auto until = pacing_.sleepUntil(showNanos, pageTime(now), batch)) {
         page_.sleepUntil(pageMs(*until));
         lastTurnMs_ = page_.nowMs();
         return;
@@ -185,11 +189,13 @@ double WebPlatform::toneBacklogSeconds() {
 
 void WebPlatform::queueTone(double frequencyHz, double seconds) {
     const std::int64_t now = clock_.nowNanos();
+    if (pacing_.started()) paceTo(now, RealTimePacing::kBatchNanos);  // a tone is heard from its moment
     const std::int64_t start = tones_.queue(now, seconds);
     page_.playTone(secondsOf(start - now), frequencyHz, seconds);
 }
 
 void WebPlatform::silenceTones() {
+    if (pacing_.started()) paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
     tones_.silence(clock_.nowNanos());
     page_.silenceTones();
 }

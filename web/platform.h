@@ -57,6 +57,8 @@ private:
     // puts the show's present moment at the page's present one.
     void awaitViewer();
     void publish(const Screen& screen, std::int64_t showNanos);
+    // Sleeps while show time `showNanos` is more than `batch` ahead of the page's clock.
+    void paceTo(std::int64_t showNanos, std::int64_t batch);
     // A turn for the browser when the show has kept the thread for too long.
     void turnWhenDue(double nowMs);
     Clock::time_point pageTime(double ms) const;

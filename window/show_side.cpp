@@ -89,6 +89,7 @@ void SdlShowSide::closeDisplay() {
 }
 
 void SdlShowSide::publish(const Screen& screen, std::int64_t showNanos) {
+    paceTo(showNanos, RealTimePacing::kBatchNanos);  // a picture is seen at its moment
     if (latest_ != nullptr && screen.pixels == latest_->pixels && screen.palette == latest_->palette) return;
     back_->pixels = screen.pixels;
     back_->palette = screen.palette;
@@ -117,10 +118,12 @@ void SdlShowSide::block(std::optional<Clock::time_point> until, bool keysEnd) {
     }
 }
 
-void SdlShowSide::keepPace(std::int64_t showNanos) {
-    if (!pacing_.needsLook(showNanos)) return;
-    if (const auto until = pacing_.sleepUntil(showNanos, Clock::now())) block(until, false);
+void SdlShowSide::paceTo(std::int64_t showNanos, std::int64_t batch) {
+    if (!pacing_.needsLook(showNanos, batch)) return;
+    if (const auto until = pacing_.sleepUntil(showNanos, Clock::now(), batch)) block(until, false);
 }
+
+void SdlShowSide::keepPace(std::int64_t showNanos) { paceTo(showNanos, RealTimePacing::kReadingBatchNanos); }
 
 void SdlShowSide::wait(std::optional<std::int64_t> untilNanos, bool keysEnd) {
     block(untilNanos ? std::optional(pacing_.realTimeOf(*untilNanos)) : std::nullopt, keysEnd);
@@ -134,16 +137,19 @@ void SdlShowSide::takeLiveKeys(std::vector<ScriptedKey>& into) {
 
 double SdlShowSide::toneBacklogSeconds() {
     enter();
+    paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);  // tones are heard at their moment
     return tones_.backlogSeconds();
 }
 
 void SdlShowSide::queueTone(double frequencyHz, double seconds) {
     enter();
+    paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
     tones_.queue(frequencyHz, seconds);
 }
 
 void SdlShowSide::silenceTones() {
     enter();
+    paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
     tones_.silence();
 }
 

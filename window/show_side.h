@@ -85,6 +85,9 @@ private:
     // Blocks until `until` (nothing: no end), a live key with `keysEnd`, or quit.
     void block(std::optional<Clock::time_point> until, bool keysEnd);
 
+    // Sleeps while show time `showNanos` is more than `batch` ahead of real time.
+    void paceTo(std::int64_t showNanos, std::int64_t batch);
+
     // --- ShowPacer ---
     void keepPace(std::int64_t showNanos) override;
     void wait(std::optional<std::int64_t> untilNanos, bool keysEnd) override;
