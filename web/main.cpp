@@ -120,6 +120,7 @@ EMSCRIPTEN_KEEPALIVE void vt_play(const char* seed, const char* startTime, const
     hooks.seed = request.script.seed;
     hooks.onSeed = [&played](double value) { played.seed = value; };
     hooks.onPhase = [&platform](std::string_view name) {
+        platform->catchUp();  // a phase is seen on the page at its moment, as a picture is
         vt_page_phase(std::string(name).c_str(), static_cast<double>(platform->nowNanos()));
     };
     std::string message;

@@ -148,6 +148,10 @@ void WebPlatform::turnWhenDue(double nowMs) {
 
 void WebPlatform::keepPace(std::int64_t showNanos) { paceTo(showNanos, RealTimePacing::kReadingBatchNanos); }
 
+void WebPlatform::catchUp() {
+    if (pacing_.started()) paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
+}
+
 void WebPlatform::paceTo(std::int64_t showNanos, std::int64_t batch) {
     awaitViewer();
     if (!pacing_.needsLook(showNanos, batch)) return;

@@ -50,6 +50,11 @@ public:
     void queueTone(double frequencyHz, double seconds) override;
     void silenceTones() override;
 
+    // Once the viewer has started the show: sleeps until its present moment
+    // is no more than 4 ms ahead of the page's clock, as for a picture. For
+    // what else the page shows of the show as it happens (the phase).
+    void catchUp();
+
 private:
     using Clock = RealTimePacing::Clock;
 
