@@ -117,11 +117,10 @@ void WebPlatform::closeDisplay() { clock_.closeDisplay(); }
 
 // Only what changed goes to the canvas: a new palette changes every pixel.
 void WebPlatform::publish(const Screen& screen, std::int64_t showNanos) {
-    // A picture is seen at its moment; the first ones stand before the viewer starts.
-    if (pacing_.started()) paceTo(showNanos, RealTimePacing::kBatchNanos);
     changes_ = shownAny_ && screen.palette == shownPalette_ ? changesBetween(shownPixels_, screen.pixels)
                                                             : wholePicture();
     if (!changes_.any()) return;
+    catchUp();  // a picture is seen at its moment
     shownAny_ = true;
     shownPixels_ = screen.pixels;
     shownPalette_ = screen.palette;
@@ -149,6 +148,7 @@ void WebPlatform::turnWhenDue(double nowMs) {
 void WebPlatform::keepPace(std::int64_t showNanos) { paceTo(showNanos, RealTimePacing::kReadingBatchNanos); }
 
 void WebPlatform::catchUp() {
+    // Before the viewer starts, the first pictures stand and nothing waits.
     if (pacing_.started()) paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
 }
 
@@ -193,13 +193,13 @@ double WebPlatform::toneBacklogSeconds() {
 
 void WebPlatform::queueTone(double frequencyHz, double seconds) {
     const std::int64_t now = clock_.nowNanos();
-    if (pacing_.started()) paceTo(now, RealTimePacing::kBatchNanos);  // a tone is heard from its moment
+    catchUp();  // a tone is heard from its moment
     const std::int64_t start = tones_.queue(now, seconds);
     page_.playTone(secondsOf(start - now), frequencyHz, seconds);
 }
 
 void WebPlatform::silenceTones() {
-    if (pacing_.started()) paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
+    catchUp();
     tones_.silence(clock_.nowNanos());
     page_.silenceTones();
 }

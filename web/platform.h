@@ -51,8 +51,8 @@ public:
     void silenceTones() override;
 
     // Once the viewer has started the show: sleeps until its present moment
-    // is no more than 4 ms ahead of the page's clock, as for a picture. For
-    // what else the page shows of the show as it happens (the phase).
+    // is no more than 4 ms ahead of the page's clock. For what the page shows
+    // or plays of the show as it happens: pictures, tones, the phase.
     void catchUp();
 
 private:

@@ -89,8 +89,8 @@ void SdlShowSide::closeDisplay() {
 }
 
 void SdlShowSide::publish(const Screen& screen, std::int64_t showNanos) {
-    paceTo(showNanos, RealTimePacing::kBatchNanos);  // a picture is seen at its moment
     if (latest_ != nullptr && screen.pixels == latest_->pixels && screen.palette == latest_->palette) return;
+    catchUp();  // a picture is seen at its moment
     back_->pixels = screen.pixels;
     back_->palette = screen.palette;
     back_->showNanos = showNanos;
@@ -123,6 +123,8 @@ void SdlShowSide::paceTo(std::int64_t showNanos, std::int64_t batch) {
     if (const auto until = pacing_.sleepUntil(showNanos, Clock::now(), batch)) block(until, false);
 }
 
+void SdlShowSide::catchUp() { paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos); }
+
 void SdlShowSide::keepPace(std::int64_t showNanos) { paceTo(showNanos, RealTimePacing::kReadingBatchNanos); }
 
 void SdlShowSide::wait(std::optional<std::int64_t> untilNanos, bool keysEnd) {
@@ -137,19 +139,19 @@ void SdlShowSide::takeLiveKeys(std::vector<ScriptedKey>& into) {
 
 double SdlShowSide::toneBacklogSeconds() {
     enter();
-    paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);  // tones are heard at their moment
+    catchUp();  // tones are heard at their moment
     return tones_.backlogSeconds();
 }
 
 void SdlShowSide::queueTone(double frequencyHz, double seconds) {
     enter();
-    paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
+    catchUp();
     tones_.queue(frequencyHz, seconds);
 }
 
 void SdlShowSide::silenceTones() {
     enter();
-    paceTo(clock_.nowNanos(), RealTimePacing::kBatchNanos);
+    catchUp();
     tones_.silence();
 }
 

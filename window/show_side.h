@@ -87,6 +87,9 @@ private:
 
     // Sleeps while show time `showNanos` is more than `batch` ahead of real time.
     void paceTo(std::int64_t showNanos, std::int64_t batch);
+    // Until the present moment is no more than 4 ms ahead: for what is seen
+    // or heard as it happens (pictures, tones).
+    void catchUp();
 
     // --- ShowPacer ---
     void keepPace(std::int64_t showNanos) override;
