@@ -25,6 +25,7 @@ const Program kPrograms[] = {
     {"ellipse-rounding-check", VT_ELLIPSE_CHECK_PROGRAM},
 #ifdef VT_SHOW_PROGRAM
     {"vantorelisas", VT_SHOW_PROGRAM},
+    {"vantorelisas-window-floor", VT_WINDOW_FLOOR_PROGRAM},
 #endif
 };
 
