@@ -78,6 +78,18 @@ window.floor = {state: 'ready', start() {
 """
 
 
+def wait_for(tab, expression, seconds, failure, pause):
+    end = time.monotonic() + seconds
+    while not tab.evaluate(expression):
+        if time.monotonic() > end:
+            raise RuntimeError(failure)
+        time.sleep(pause)
+
+
+def cpu_shares(before, after, wall):
+    return {kind: (after.get(kind, 0) - before.get(kind, 0)) / wall for kind in ("renderer", "gpu")}
+
+
 def play(page, width, height, note_puts=False):
     """The scripted show; its CPU shares, wall time and (noted) puts."""
     # No policy: a page of older builds has its style inline.
@@ -86,30 +98,22 @@ def play(page, width, height, note_puts=False):
     noted = None
     try:
         tab = browser.open(server.url(urllib.parse.urlencode({"seed": 11, "keys": KEYS})), width, height)
-        end = time.monotonic() + 30
-        while not tab.evaluate("typeof VT !== 'undefined' && VT.page.state === 'playing' && "
-                               "VT.picture.shownCount > 0"):
-            if time.monotonic() > end:
-                raise RuntimeError("no first picture")
-            time.sleep(0.05)
+        wait_for(tab, "typeof VT !== 'undefined' && VT.page.state === 'playing' && VT.picture.shownCount > 0", 30,
+                 "no first picture", 0.05)
         time.sleep(0.5)
         if note_puts:
             tab.evaluate(NOTE_PUTS)
         before, started = processes.cpu_by_kind(browser.process.pid), time.monotonic()
         # A key that is no key of the show's takes the overlay away.
         tab.key("x", "KeyX", 88, text="x")
-        end = time.monotonic() + 120
-        while tab.evaluate("VT.page.state") != "ended":
-            if time.monotonic() > end:
-                raise RuntimeError("the show has not ended in 120 s")
-            time.sleep(0.2)
+        wait_for(tab, "VT.page.state === 'ended'", 120, "the show has not ended in 120 s", 0.2)
         after, wall = processes.cpu_by_kind(browser.process.pid), time.monotonic() - started
         if note_puts:
             noted = json.loads(tab.evaluate("JSON.stringify({canvas: window.vtCanvas, puts: window.vtPuts})"))
     finally:
         browser.close()
         server.close()
-    return {kind: (after.get(kind, 0) - before.get(kind, 0)) / wall for kind in ("renderer", "gpu")}, wall, noted
+    return cpu_shares(before, after, wall), wall, noted
 
 
 def one_show(page, width, height):
@@ -136,24 +140,16 @@ def one_floor(folder, width, height):
     browser = cdp.Browser(width, height)
     try:
         tab = browser.open(server.url(), width, height)
-        end = time.monotonic() + 30
-        while not tab.evaluate("typeof floor !== 'undefined'"):
-            if time.monotonic() > end:
-                raise RuntimeError("the bare page has not loaded")
-            time.sleep(0.05)
+        wait_for(tab, "typeof floor !== 'undefined'", 30, "the bare page has not loaded", 0.05)
         time.sleep(0.5)
         before, started = processes.cpu_by_kind(browser.process.pid), time.monotonic()
         tab.evaluate("floor.start(), true")
-        end = time.monotonic() + 120
-        while tab.evaluate("floor.state") != "ended":
-            if time.monotonic() > end:
-                raise RuntimeError("the bare page has not ended in 120 s")
-            time.sleep(0.2)
+        wait_for(tab, "floor.state === 'ended'", 120, "the bare page has not ended in 120 s", 0.2)
         after, wall = processes.cpu_by_kind(browser.process.pid), time.monotonic() - started
     finally:
         browser.close()
         server.close()
-    return {kind: (after.get(kind, 0) - before.get(kind, 0)) / wall for kind in ("renderer", "gpu")}, wall
+    return cpu_shares(before, after, wall), wall
 
 
 def main():
