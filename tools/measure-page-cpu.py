@@ -8,8 +8,8 @@ each alike, and each gets its median.
 
 With --floor, the first page's show is played once more beforehand with its
 canvas's putImageData calls noted (moment and rectangle), and a bare page
-takes its turn beside the others: a canvas of the same size and style that
-makes only those calls at those moments, with no show, no WebAssembly and no
+takes its turn beside the others: a canvas of the same size, placed and
+styled as the show's, that makes only those calls at those moments, with no show, no WebAssembly and no
 sound. What Chromium takes for it is the least that showing these pictures
 costs, whatever the show does.
 
@@ -43,7 +43,8 @@ NOTE_PUTS = """(() => {
   };
   const style = getComputedStyle(VT.picture.canvas);
   window.vtCanvas = {width: VT.picture.canvas.width, height: VT.picture.canvas.height,
-                     cssWidth: style.width, cssHeight: style.height};
+                     style: ['position', 'left', 'top', 'width', 'height', 'transform', 'transform-origin',
+                             'image-rendering'].map(p => `${p}: ${style.getPropertyValue(p)}`).join('; ')};
   return true;
 })()"""
 
@@ -51,9 +52,7 @@ NOTE_PUTS = """(() => {
 FLOOR_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>floor</title><style>
 html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
-canvas { position: absolute; left: 50%; top: 50%; transform: translate(-50%, -50%);
-         width: CSS_WIDTH; height: CSS_HEIGHT; }
-</style></head><body><canvas width="WIDTH" height="HEIGHT"></canvas><script>
+</style></head><body><canvas width="WIDTH" height="HEIGHT" style="STYLE"></canvas><script>
 const puts = PUTS;
 const canvas = document.querySelector('canvas');
 const context = canvas.getContext('2d', {alpha: false, desynchronized: true});
@@ -127,7 +126,7 @@ def write_floor_page(noted, folder):
         raise RuntimeError("the show drew nothing")
     first = puts[0][0]
     canvas = noted["canvas"]
-    html = (FLOOR_PAGE.replace("CSS_WIDTH", canvas["cssWidth"]).replace("CSS_HEIGHT", canvas["cssHeight"])
+    html = (FLOOR_PAGE.replace("STYLE", canvas["style"])
             .replace("WIDTH", str(canvas["width"])).replace("HEIGHT", str(canvas["height"]))
             .replace("PUTS", json.dumps([[round(p[0] - first, 3)] + p[1:] for p in puts])))
     with open(os.path.join(folder, "index.html"), "w") as f:
